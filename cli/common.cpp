@@ -1,0 +1,103 @@
+#include "cli/common.h"
+
+#include "core/reader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tallow::cli {
+namespace {
+
+std::vector<Command>& registry() {
+    static std::vector<Command> list;
+    return list;
+}
+
+void writeWithNewline(std::FILE* out, const QByteArray& text) {
+    if (text.isEmpty()) return;
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), out);
+    if (!text.endsWith('\n')) std::fputc('\n', out);
+    std::fflush(out);
+}
+
+}  // namespace
+
+Registration::Registration(const Command& command) {
+    auto& list = registry();
+    list.push_back(command);
+    std::sort(list.begin(), list.end(), [](const Command& a, const Command& b) { return a.order < b.order; });
+}
+
+const std::vector<Command>& commands() { return registry(); }
+
+void printOut(const QByteArray& text) { writeWithNewline(stdout, text); }
+void printOut(const QString& text) { writeWithNewline(stdout, text.toUtf8()); }
+void printErr(const QString& text) { writeWithNewline(stderr, text.toUtf8()); }
+
+int fail(const QString& message, int code) {
+    printErr(QStringLiteral("tallowmere-cli: ") + message);
+    return code;
+}
+
+bool parseArgs(QCommandLineParser& parser, const QString& synopsis, const QStringList& args,
+               int positional, int& exitCode, bool atLeast) {
+    parser.setApplicationDescription(QStringLiteral("Usage: tallowmere-cli ") + synopsis);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    parser.addOption(help);
+    QStringList argv = args;
+    argv.prepend(QStringLiteral("tallowmere-cli"));
+    if (!parser.parse(argv)) {
+        exitCode = fail(parser.errorText() + QStringLiteral("\nUsage: tallowmere-cli ") + synopsis, kExitUsage);
+        return false;
+    }
+    if (parser.isSet(help)) {
+        printOut(parser.helpText());
+        exitCode = kExitOk;
+        return false;
+    }
+    const int got = static_cast<int>(parser.positionalArguments().size());
+    if (atLeast ? got < positional : got != positional) {
+        exitCode = fail(QStringLiteral("wrong number of arguments\nUsage: tallowmere-cli ") + synopsis, kExitUsage);
+        return false;
+    }
+    return true;
+}
+
+std::string toPath(const QString& path) { return path.toUtf8().toStdString(); }
+
+std::optional<Database> loadValid(const QString& path) {
+    Database db = loadDatabase(toPath(path));
+    if (!db.valid) {
+        fail(QString::fromStdString(db.error));
+        return std::nullopt;
+    }
+    return db;
+}
+
+std::optional<std::size_t> resolveRecord(const Database& db, const QString& rec) {
+    bool ok = false;
+    if (rec.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
+        const qulonglong gid = rec.mid(2).toULongLong(&ok, 16);
+        if (ok && !rec.mid(2).isEmpty() && gid <= 0xFFFFFFFFull) {
+            const std::int64_t index = findRecordByGid(db, static_cast<std::uint32_t>(gid));
+            if (index >= 0) return static_cast<std::size_t>(index);
+            fail(QStringLiteral("no record with gid ") + rec);
+            return std::nullopt;
+        }
+    } else {
+        const qulonglong index = rec.toULongLong(&ok, 10);
+        if (ok && !rec.startsWith('+')) {
+            if (index < db.records.size()) return static_cast<std::size_t>(index);
+            fail(QStringLiteral("no record %1 (the database holds %2)").arg(rec).arg(db.records.size()));
+            return std::nullopt;
+        }
+    }
+    fail(QStringLiteral("not a record index or 0x-gid: ") + rec);
+    return std::nullopt;
+}
+
+}  // namespace tallow::cli

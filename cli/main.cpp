@@ -1,0 +1,50 @@
+// tallowmere-cli: batch access to AOLDB-25 databases through the same libraries as the window.
+#include "cli/common.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace tallow::cli;
+
+namespace {
+
+QString programHelp() {
+    QString text = QStringLiteral(
+        "Usage: tallowmere-cli COMMAND [ARGS...]\n"
+        "Inspect, repair, merge and convert AOLDB-25 record databases.\n\nCommands:\n");
+    for (const Command& c : commands())
+        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromUtf8(c.synopsis), QString::fromUtf8(c.summary));
+    text += QStringLiteral(
+        "\nREC is a decimal record index or a gid written 0x... (the first record with it).\n"
+        "Run 'tallowmere-cli COMMAND --help' for the options of one command.\n"
+        "Exit codes: 0 success, 1 failure, 2 usage error.\n");
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tallowmere-cli"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TALLOWMERE_VERSION));
+
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.isEmpty())
+        return fail(QStringLiteral("no command given\n") + programHelp(), kExitUsage);
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        printOut(programHelp());
+        return kExitOk;
+    }
+    if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
+        printOut(QStringLiteral("tallowmere-cli " TALLOWMERE_VERSION));
+        return kExitOk;
+    }
+    for (const Command& c : commands()) {
+        if (name == QLatin1String(c.name)) return c.run(args);
+    }
+    return fail(QStringLiteral("unknown command: %1\nRun 'tallowmere-cli --help' for the list.").arg(name), kExitUsage);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/payload.h"
+
+#include <memory>
+#include <string>
+
+namespace tallow {
+
+// Reads a whole file into one immutable buffer (large ones backed by huge pages where
+// the system offers them). Null when the file cannot be opened or is a directory; a read
+// that stops early keeps the bytes read so far.
+std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path);
+
+}  // namespace tallow
