@@ -1,0 +1,32 @@
+// info FILE: a summary of the file, one "key: value" a line.
+#include "cli/common.h"
+
+#include "core/reader.h"
+
+namespace tallow::cli {
+namespace {
+
+int runInfo(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
+    int code = 0;
+    if (!parseArgs(parser, QStringLiteral("info FILE"), args, 1, code)) return code;
+
+    const QString path = parser.positionalArguments().at(0);
+    const Database db = loadDatabase(toPath(path));
+    QString out;
+    out += QStringLiteral("path: %1\n").arg(path);
+    out += QStringLiteral("valid: %1\n").arg(db.valid ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (!db.valid) out += QStringLiteral("error: %1\n").arg(QString::fromStdString(db.error));
+    out += QString::asprintf("header: 0x%08x 0x%08x 0x%08x 0x%08x\n", db.header[0], db.header[1], db.header[2],
+                             db.header[3]);
+    out += QStringLiteral("records: %1\n").arg(db.records.size());
+    out += QStringLiteral("issues: %1\n").arg(db.issues.size());
+    printOut(out);
+    return db.valid ? kExitOk : kExitFailed;
+}
+
+const Registration reg{{"info", "info FILE", "Summary: validity, header words, record and issue counts.", 10, &runInfo}};
+
+}  // namespace
+}  // namespace tallow::cli
