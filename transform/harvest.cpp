@@ -1,0 +1,103 @@
+#include "transform/harvest.h"
+
+#include "core/vocabulary.h"
+
+namespace tallow {
+namespace {
+
+template <typename Key>
+void countIn(std::vector<std::pair<Key, std::uint64_t>>& list, const Key& key) {
+    for (auto& entry : list) {
+        if (entry.first == key) {
+            ++entry.second;
+            return;
+        }
+    }
+    list.emplace_back(key, 1);
+}
+
+void skip(HarvestReport& report, const Record& r, const std::string& reason) {
+    ++report.skipped;
+    if (report.samples.size() < report.sampleLimit)
+        report.samples.push_back("gid 0x" + hexNoPad(r.gid) + " type " + typeName(r) + " skipped: " + reason);
+}
+
+void keep(Database& result, HarvestReport& report, const Record& r) {
+    addRecord(result, r);
+    ++report.kept;
+    countIn(report.typeCounts, static_cast<char>(r.typeLetter()));
+}
+
+}  // namespace
+
+Database harvestTo40(const Database& source, const HarvestOptions& options, HarvestReport& report) {
+    Database result;
+    if (options.mode == HarvestMode::StrictWholeDb) {
+        result.error =
+            "strict-whole-db mode not implemented (content-harvest mode only); this seam is reserved for a "
+            "future full 9.x->4.0 port";
+        return result;
+    }
+    if (!source.valid) {
+        result.error = "source database did not parse: " + source.error;
+        return result;
+    }
+
+    result.valid = true;
+    result.header = source.header;
+    result.records.reserve(source.records.size());
+    report.sourceRecords = source.records.size();
+
+    Bytes scratch;
+    for (const Record& r : source.records) {
+        const std::uint8_t type = r.typeLetter();
+        if (r.flags & kFlagDel) {
+            ++report.deleted;
+            skip(report, r, "deleted (tombstone)");
+        } else if (type == 'a' || type == 'l' || type == 'p' || type == 't') {
+            keep(result, report, r);
+        } else if (type != 'b') {
+            skip(report, r, "not a 4.0 content type");
+        } else if (options.keepBinary) {
+            keep(result, report, r);
+        } else {
+            const std::string_view kind = pictureKind(decodedView(r, scratch));
+            if (!kind.empty()) {
+                Record lifted = r;
+                lifted.flags = static_cast<std::uint16_t>((r.flags & 0xFF00) | 'p');
+                keep(result, report, lifted);
+                ++report.lifted;
+                countIn(report.liftedKinds, std::string(kind));
+            } else {
+                ++report.opaqueBinary;
+                skip(report, r, "opaque 8/9.x binary (" + std::to_string(r.length) + " bytes)");
+            }
+        }
+    }
+    return result;
+}
+
+std::string formatHarvestReport(const HarvestReport& report) {
+    const auto num = [](std::uint64_t v) { return std::to_string(v); };
+    std::string out = "Harvest -> AOL 4.0 report\n";
+    out += "  source records      : " + num(report.sourceRecords) + "\n";
+    out += "  kept (harvested)    : " + num(report.kept) + "\n";
+    for (const auto& [letter, count] : report.typeCounts)
+        out += std::string("        type '") + letter + "'    : " + num(count) + "\n";
+    if (report.lifted > 0) {
+        out += "  images lifted b->p  : " + num(report.lifted) + "\n";
+        for (const auto& [kind, count] : report.liftedKinds) out += "        " + kind + " : " + num(count) + "\n";
+    }
+    out += "  skipped             : " + num(report.skipped) + "\n";
+    out += "        opaque binary : " + num(report.opaqueBinary) + "\n";
+    out += "        deleted       : " + num(report.deleted) + "\n";
+    if (!report.samples.empty()) {
+        out += "  skipped sample:\n";
+        for (const std::string& line : report.samples) out += "        - " + line + "\n";
+        if (report.samples.size() < report.skipped)
+            out += "        ... (" + num(report.skipped - report.samples.size()) + " more)\n";
+    }
+    return out;
+}
+
+}  // namespace tallow
