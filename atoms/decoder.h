@@ -1,0 +1,39 @@
+#pragma once
+
+#include "atoms/atomtable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tallow {
+
+enum class AtomItemKind : std::uint8_t { Atom = 0, Comment = 1 };
+
+// One decoded atom, or a note from the decoder (for a prefix byte).
+struct AtomItem {
+    AtomItemKind kind = AtomItemKind::Atom;
+    std::int32_t protocol = -1;   // -1 before any atom named a protocol, and for comments
+    std::int32_t atom = -1;       // 0 to 255; -1 for comments
+    std::string name;             // display name (atoms only)
+    std::vector<std::uint8_t> data;
+    std::string text;             // comment text (comments only)
+};
+
+struct AtomDecodeResult {
+    std::vector<AtomItem> items;
+    bool truncated = false;       // the stream ended inside an atom
+};
+
+// Decodes an atom stream in one pass; never fails and never reads past `size` bytes.
+AtomDecodeResult decodeAtomStream(const std::uint8_t* bytes, std::size_t size, const AtomTable& table);
+
+// The listing line of one item, without a line end.
+std::string formatAtomItem(const AtomItem& item);
+
+// Whether some atom of the stream has this atom number: the same answer as decoding and
+// looking at every item's `atom`, without building names or items.
+bool atomStreamHasAtom(const std::uint8_t* bytes, std::size_t size, std::int32_t atomNumber);
+
+}  // namespace tallow
