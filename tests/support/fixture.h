@@ -128,10 +128,7 @@ private:
     static constexpr std::uint32_t kMagic = 0x32443252;
 
     void reset(std::initializer_list<std::uint32_t> words) {
-        out_.clear();
-        const char magic[] = "AOLDB-25";
-        out_.insert(out_.end(), magic, magic + 8);
-        out_.push_back(0);
+        out_ = Bytes{'A', 'O', 'L', 'D', 'B', '-', '2', '5', 0};
         for (auto w : words) put32(w);
     }
     void put32(std::uint32_t v) {
