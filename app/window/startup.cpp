@@ -1,16 +1,35 @@
 #include "app/window/startup.h"
 
+#include "app/headless/detect.h"
+#include "app/window/mainwindow.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QStatusBar>
 
 namespace tallow {
 
+bool autoOpenDatabase(MainWindow& window, const QString& startDir) {
+    const QString path = startDir.isEmpty() ? detectDatabasePath() : detectDatabasePath(startDir);
+    if (path.isEmpty()) {
+        window.statusBar()->showMessage(QStringLiteral("No AOL main.idx found nearby \u2014 use File \u25b8 Open."),
+                                        8000);
+        return false;
+    }
+    window.openDatabase(path);
+    if (window.database().valid)
+        window.statusBar()->showMessage(QStringLiteral("Auto-opened the AOL database at ") + path, 8000);
+    return window.database().valid;
+}
+
+void openAtStartup(MainWindow& window, const QStringList& arguments, const QString& startDir) {
+    if (arguments.isEmpty()) autoOpenDatabase(window, startDir);
+    else window.openDatabase(arguments.first());
+}
+
 int runWindow(const QStringList& arguments) {
-    Q_UNUSED(arguments);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tallowmere"));
-    window.resize(1100, 680);
+    MainWindow window;
     window.showMaximized();
+    openAtStartup(window, arguments);
     return QApplication::exec();
 }
 

@@ -1,0 +1,196 @@
+// Opening, saving and closing the document, the window title, and the record notes.
+#include "app/window/mainwindow.h"
+
+#include "app/window/prompter.h"
+#include "app/window/recordtablemodel.h"
+#include "core/reader.h"
+#include "core/vocabulary.h"
+#include "core/writer.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+
+namespace tallow {
+
+void MainWindow::openDatabase(const QString& path) {
+    m_database = loadDatabase(path.toStdString());
+    m_model->setDatabase(&m_database);
+    m_filePath = path;
+    updateTitle(false);
+
+    m_notes.clear();
+    loadNotes();
+    m_model->setNotes(&m_notes);
+
+    if (!m_database.valid)
+        m_prompter->warning(QStringLiteral("Open failed"), QString::fromStdString(m_database.error));
+
+    if (m_model->rowCount() == 0) clearPanes();
+    else selectFirstRow();
+
+    m_tableView->resizeColumnsToContents();
+    updateStatusLine();
+}
+
+void MainWindow::clearPanes() {
+    m_atomsPane->clear();
+    m_textPane->clear();
+    m_hexPane->clear();
+    m_imageLabel->setText(QStringLiteral("(no image)"));
+}
+
+void MainWindow::onOpen() {
+    if (!confirmUnsavedChanges()) return;
+    const QString path = m_prompter->openFileName(QStringLiteral("Open AOL database"), QString(),
+                                                  QStringLiteral("AOL databases (*.idx *.ind main.* MAIN.*);;All files (*)"));
+    if (!path.isEmpty()) openDatabase(path);
+}
+
+bool MainWindow::confirmUnsavedChanges() {
+    if (!m_modified) return true;
+    const auto answer = m_prompter->question(
+        QStringLiteral("Unsaved changes"), QStringLiteral("This database has unsaved edits. Save before continuing?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    switch (answer) {
+    case QMessageBox::Save:
+        onSave();
+        return !m_modified;
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (confirmUnsavedChanges()) event->accept();
+    else event->ignore();
+}
+
+void MainWindow::onSave() {
+    if (!m_database.valid) return;
+    if (m_filePath.isEmpty()) onSaveAs();
+    else saveTo(m_filePath);
+}
+
+void MainWindow::onSaveAs() {
+    if (!m_database.valid) return;
+    const QString path = m_prompter->saveFileName(QStringLiteral("Save AOL database as"), m_filePath,
+                                                  QStringLiteral("AOL databases (*.idx);;All files (*)"));
+    if (!path.isEmpty()) saveTo(path);
+}
+
+bool MainWindow::saveTo(const QString& path) {
+    std::string backup;
+    if (!saveDatabase(m_database, path.toStdString(), &backup)) {
+        m_prompter->critical(QStringLiteral("Save failed"), QStringLiteral("Could not write ") + path);
+        return false;
+    }
+    if (path != m_filePath) {
+        m_filePath = path;
+        if (!m_notes.empty()) saveNotes();
+    }
+    updateTitle(false);
+    QString message = QStringLiteral("Saved ") + QFileInfo(path).fileName();
+    if (!backup.empty())
+        message += QStringLiteral("  (backup: ") + QFileInfo(QString::fromStdString(backup)).fileName() +
+                   QStringLiteral(")");
+    showStatus(message, 6000);
+    return true;
+}
+
+void MainWindow::updateTitle(bool modified) {
+    m_modified = modified;
+    const QString name = m_filePath.isEmpty() ? QStringLiteral("(no file)") : QFileInfo(m_filePath).fileName();
+    setWindowTitle(QStringLiteral("%1%2 - Tallowmere").arg(modified ? QStringLiteral("*") : QString(), name));
+    updateTaskbarBadge();
+}
+
+void MainWindow::refreshAfterEdit(int recordIndex) {
+    updateTitle(true);
+    m_model->refresh();
+    updateStatusLine();
+    selectRecord(recordIndex);
+}
+
+void MainWindow::selectRecord(int recordIndex) {
+    if (recordIndex < 0) return;
+    for (int row = 0, rows = m_model->rowCount(); row < rows; ++row) {
+        if (m_model->recordIndexAt(row) != recordIndex) continue;
+        const QModelIndex viewIndex = m_proxy->mapFromSource(m_model->index(row, 0));
+        if (viewIndex.isValid()) m_tableView->selectRow(viewIndex.row());
+        return;
+    }
+}
+
+int MainWindow::currentRecordIndex() const {
+    if (m_tableView == nullptr || m_tableView->selectionModel() == nullptr || m_proxy == nullptr) return -1;
+    const QModelIndex current = m_tableView->selectionModel()->currentIndex();
+    if (!current.isValid()) return -1;
+    return m_model->recordIndexAt(m_proxy->mapToSource(current).row());
+}
+
+QString MainWindow::notesPath() const { return notesPathFor(m_filePath); }
+
+void MainWindow::loadNotes() {
+    const QString path = notesPath();
+    if (!path.isEmpty()) loadNotesFile(path, m_notes);
+}
+
+void MainWindow::saveNotes() {
+    const QString path = notesPath();
+    if (!path.isEmpty()) saveNotesFile(path, m_notes);
+}
+
+void MainWindow::onEditNote() {
+    const int index = currentRecordIndex();
+    if (index < 0 || !m_database.valid) return;
+    const std::uint32_t gid = m_database.records[static_cast<std::size_t>(index)].gid;
+    const auto it = m_notes.find(gid);
+    const QString current = it == m_notes.end() ? QString() : it->second;
+
+    const QString label =
+        QStringLiteral("Note for gid 0x%1 (kept in %2, searchable from the Filter box; empty removes the note):")
+            .arg(QString::fromStdString(gidHex8(gid)), QFileInfo(notesPath()).fileName());
+    bool ok = false;
+    const QString answer = m_prompter->multiLineText(QStringLiteral("Record note"), label, current, &ok);
+    if (!ok) return;
+
+    const QString note = answer.trimmed();
+    if (note.isEmpty()) m_notes.erase(gid);
+    else m_notes[gid] = note;
+    saveNotes();
+    m_model->refresh();
+    selectRecord(index);
+}
+
+// A database file dropped on the window opens like File > Open, after the unsaved-edits prompt.
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    if (mime != nullptr && mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    if (mime == nullptr || !mime->hasUrls() || mime->urls().isEmpty()) return;
+    const QUrl url = mime->urls().first();
+    if (!url.isLocalFile()) return;
+    event->acceptProposedAction();
+    // Prompts are modal: they wait until the drag has finished.
+    const QString path = url.toLocalFile();
+    QTimer::singleShot(0, this, [this, path] {
+        if (confirmUnsavedChanges()) openDatabase(path);
+    });
+}
+
+}  // namespace tallow

@@ -1,0 +1,118 @@
+#include "app/window/prompter.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+
+namespace tallow {
+
+namespace {
+
+// QInputDialog offers no text format for its label; labels here may carry file names.
+void makeLabelPlain(QInputDialog& dialog) {
+    for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+}
+
+QString runInputDialog(QInputDialog& dialog, bool* ok) {
+    makeLabelPlain(dialog);
+    const int accepted = dialog.exec();
+    if (ok != nullptr) *ok = accepted != 0;
+    return accepted != 0 ? dialog.textValue() : QString();
+}
+
+}  // namespace
+
+QMessageBox::StandardButton QtPrompter::box(QMessageBox::Icon icon, const QString& title,
+                                            const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons, parent_);
+    box.setTextFormat(Qt::PlainText);
+    if (box.exec() == -1) return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
+QMessageBox::StandardButton QtPrompter::information(const QString& title, const QString& text,
+                                                    QMessageBox::StandardButtons buttons) {
+    return box(QMessageBox::Information, title, text, buttons);
+}
+
+QMessageBox::StandardButton QtPrompter::warning(const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons) {
+    return box(QMessageBox::Warning, title, text, buttons);
+}
+
+QMessageBox::StandardButton QtPrompter::critical(const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons) {
+    return box(QMessageBox::Critical, title, text, buttons);
+}
+
+QMessageBox::StandardButton QtPrompter::question(const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons) {
+    return box(QMessageBox::Question, title, text, buttons);
+}
+
+QString QtPrompter::openFileName(const QString& caption, const QString& dir, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent_, caption, dir, filter);
+}
+
+QStringList QtPrompter::openFileNames(const QString& caption, const QString& dir, const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent_, caption, dir, filter);
+}
+
+QString QtPrompter::saveFileName(const QString& caption, const QString& dir, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent_, caption, dir, filter);
+}
+
+QString QtPrompter::text(const QString& title, const QString& label, const QString& initial, bool* ok) {
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    return runInputDialog(dialog, ok);
+}
+
+QString QtPrompter::multiLineText(const QString& title, const QString& label, const QString& initial,
+                                  bool* ok) {
+    QInputDialog dialog(parent_);
+    dialog.setOptions(QInputDialog::UsePlainTextEditForTextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    return runInputDialog(dialog, ok);
+}
+
+QString QtPrompter::item(const QString& title, const QString& label, const QStringList& items, int current,
+                         bool editable, bool* ok) {
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setComboBoxItems(items);
+    dialog.setTextValue(items.value(current));
+    dialog.setComboBoxEditable(editable);
+    return runInputDialog(dialog, ok);
+}
+
+int QtPrompter::integer(const QString& title, const QString& label, int value, int min, int max, int step,
+                        bool* ok) {
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setIntRange(min, max);
+    dialog.setIntValue(value);
+    dialog.setIntStep(step);
+    makeLabelPlain(dialog);
+    const int accepted = dialog.exec();
+    if (ok != nullptr) *ok = accepted != 0;
+    return accepted != 0 ? dialog.intValue() : value;
+}
+
+void QtPrompter::summary(const QString& title, const QString& text, const QString& detailedText) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(title);
+    box.setIcon(QMessageBox::Information);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setDetailedText(detailedText);
+    box.exec();
+}
+
+}  // namespace tallow

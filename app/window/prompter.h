@@ -1,0 +1,77 @@
+#pragma once
+// Every message box and standard dialog of the window goes through a Prompter, so that
+// tests can answer them from a script while the program shows Qt's real dialogs.
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tallow {
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    virtual QMessageBox::StandardButton information(const QString& title, const QString& text,
+                                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
+    virtual QMessageBox::StandardButton warning(const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
+    virtual QMessageBox::StandardButton critical(const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
+    virtual QMessageBox::StandardButton question(
+        const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No) = 0;
+
+    // File dialogs: the chosen path(s), empty when cancelled.
+    virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+    virtual QStringList openFileNames(const QString& caption, const QString& dir, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+
+    // Input dialogs: `ok` (may be null) tells whether the user accepted.
+    virtual QString text(const QString& title, const QString& label, const QString& initial, bool* ok) = 0;
+    virtual QString multiLineText(const QString& title, const QString& label, const QString& initial,
+                                  bool* ok) = 0;
+    virtual QString item(const QString& title, const QString& label, const QStringList& items, int current,
+                         bool editable, bool* ok) = 0;
+    virtual int integer(const QString& title, const QString& label, int value, int min, int max, int step,
+                        bool* ok) = 0;
+
+    // A modal information box with a detailed text (a command's report).
+    virtual void summary(const QString& title, const QString& text, const QString& detailedText) = 0;
+};
+
+// Qt's standard dialogs, parented to `parent`. Message and dialog texts are shown as plain
+// text, since they carry paths, error texts and notes.
+class QtPrompter : public Prompter {
+public:
+    explicit QtPrompter(QWidget* parent) : parent_(parent) {}
+
+    QMessageBox::StandardButton information(const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons) override;
+    QMessageBox::StandardButton warning(const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons) override;
+    QMessageBox::StandardButton critical(const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons) override;
+    QMessageBox::StandardButton question(const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons) override;
+    QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QStringList openFileNames(const QString& caption, const QString& dir, const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString text(const QString& title, const QString& label, const QString& initial, bool* ok) override;
+    QString multiLineText(const QString& title, const QString& label, const QString& initial,
+                          bool* ok) override;
+    QString item(const QString& title, const QString& label, const QStringList& items, int current,
+                 bool editable, bool* ok) override;
+    int integer(const QString& title, const QString& label, int value, int min, int max, int step,
+                bool* ok) override;
+    void summary(const QString& title, const QString& text, const QString& detailedText) override;
+
+private:
+    QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons);
+    QWidget* parent_;
+};
+
+}  // namespace tallow

@@ -1,0 +1,198 @@
+#include "app/window/recordtablemodel.h"
+
+#include "app/headless/icons.h"
+#include "app/headless/recordfilter.h"
+#include "core/vocabulary.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+#include <array>
+
+namespace tallow {
+
+namespace {
+
+// Type names and icons are the same for every row of a letter: made once per run.
+const QString& typeNameText(std::uint8_t letter) {
+    static std::array<QString, 256> names;
+    static std::array<bool, 256> made{};
+    if (!made[letter]) {
+        names[letter] = QString::fromStdString(typeName(letter));
+        made[letter] = true;
+    }
+    return names[letter];
+}
+
+const QIcon& typeIcon(std::uint8_t letter) {
+    static const std::array<QIcon, 6> icons = [] {
+        std::array<QIcon, 6> out;
+        const char letters[] = {'a', 'p', 't', 'b', 'l', '?'};
+        for (int i = 0; i < 6; ++i) out[i] = QIcon(QPixmap::fromImage(typeIconImage(letters[i])));
+        return out;
+    }();
+    switch (letter) {
+    case 'a': return icons[0];
+    case 'p': return icons[1];
+    case 't': return icons[2];
+    case 'b': return icons[3];
+    case 'l': return icons[4];
+    default: return icons[5];
+    }
+}
+
+QVariant alignmentOf(int column) {
+    switch (column) {
+    case RecordTableModel::ColIndex:
+    case RecordTableModel::ColGid:
+    case RecordTableModel::ColLength:
+    case RecordTableModel::ColOffset:
+        return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+    default:
+        return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    }
+}
+
+}  // namespace
+
+RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int RecordTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int RecordTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+const Record* RecordTableModel::recordAtRow(int row) const {
+    if (db_ == nullptr || row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+    const int index = rows_[static_cast<std::size_t>(row)];
+    if (index < 0 || static_cast<std::size_t>(index) >= db_->records.size()) return nullptr;
+    return &db_->records[static_cast<std::size_t>(index)];
+}
+
+const QString* RecordTableModel::noteFor(std::uint32_t gid) const {
+    if (notes_ == nullptr) return nullptr;
+    const auto it = notes_->find(gid);
+    return it == notes_->end() ? nullptr : &it->second;
+}
+
+QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() < 0 || index.column() >= ColumnCount) return {};
+    const Record* r = recordAtRow(index.row());
+    if (r == nullptr) return {};
+    const int column = index.column();
+
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case ColIndex: return rows_[static_cast<std::size_t>(index.row())];
+        case ColGid: return r->gid;
+        case ColGidHex: return QString::fromStdString(gidText(r->gid));
+        case ColType: return typeNameText(r->typeLetter());
+        case ColNote: {
+            const QString* note = noteFor(r->gid);
+            return note != nullptr && !note->isEmpty() ? QVariant(*note) : QVariant();
+        }
+        case ColFlags: return QString::fromStdString(flagsColumnText(*r));
+        case ColLength: return r->length;
+        case ColOffset: return r->offset;
+        }
+        break;
+    case SortRole:
+        switch (column) {
+        case ColIndex: return rows_[static_cast<std::size_t>(index.row())];
+        case ColGid:
+        case ColGidHex: return r->gid;
+        case ColType: {
+            const QString& name = typeNameText(r->typeLetter());
+            if (typeFirst_ == 0) return name;
+            return (r->typeLetter() == typeFirst_ ? QStringLiteral("0_") : QStringLiteral("1_")) + name;
+        }
+        case ColNote: {
+            const QString* note = noteFor(r->gid);
+            return note != nullptr ? *note : QString();
+        }
+        case ColFlags: return int(r->flags);
+        case ColLength: return r->length;
+        case ColOffset: return r->offset;
+        }
+        break;
+    case Qt::DecorationRole:
+        if (column == ColType) return typeIcon(r->typeLetter());
+        break;
+    case Qt::TextAlignmentRole:
+        return alignmentOf(column);
+    case Qt::ForegroundRole:
+        if (r->flags & kFlagDel) return QColor(170, 0, 0);
+        if (r->offset != r->filePos) return QColor(150, 110, 0);
+        break;
+    case Qt::ToolTipRole:
+        if (column == ColNote) {
+            const QString* note = noteFor(r->gid);
+            if (note != nullptr && !note->isEmpty()) return *note;
+        }
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* const titles[ColumnCount] = {"#",    "GID",   "GID (hex)", "Type",
+                                                     "Note", "Flags", "Length",    "Offset"};
+    if (section < 0 || section >= ColumnCount) return {};
+    return QString::fromLatin1(titles[section]);
+}
+
+void RecordTableModel::setDatabase(const Database* db) {
+    beginResetModel();
+    db_ = db;
+    rebuildRows();
+    endResetModel();
+}
+
+void RecordTableModel::setFilter(const QString& text, std::uint8_t typeLetter) {
+    beginResetModel();
+    filterText_ = text.trimmed();
+    typeFilter_ = typeLetter;
+    rebuildRows();
+    endResetModel();
+}
+
+void RecordTableModel::setNotes(const NotesMap* notes) {
+    beginResetModel();
+    notes_ = notes;
+    rebuildRows();
+    endResetModel();
+}
+
+void RecordTableModel::refresh() {
+    beginResetModel();
+    rebuildRows();
+    endResetModel();
+}
+
+int RecordTableModel::recordIndexAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return -1;
+    return rows_[static_cast<std::size_t>(row)];
+}
+
+void RecordTableModel::setTypeFirst(std::uint8_t letter) {
+    typeFirst_ = letter;
+    if (rows_.empty()) return;
+    emit dataChanged(index(0, ColType), index(static_cast<int>(rows_.size()) - 1, ColType),
+                     {SortRole, Qt::DisplayRole});
+}
+
+void RecordTableModel::rebuildRows() {
+    rows_.clear();
+    if (db_ == nullptr) return;
+    rows_ = filterRecords(*db_, notes_, filterText_, typeFilter_);
+}
+
+}  // namespace tallow

@@ -1,0 +1,59 @@
+#pragma once
+// The rows of the record table: the records that pass the filter, in file order, with
+// eight columns of text, icons, colours and sort keys. Sorting is left to a proxy.
+
+#include "app/headless/notes.h"
+#include "core/database.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace tallow {
+
+class RecordTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // The role under which every column offers the key the proxy sorts by.
+    static constexpr int SortRole = Qt::UserRole + 1;
+    enum Column { ColIndex, ColGid, ColGidHex, ColType, ColNote, ColFlags, ColLength, ColOffset, ColumnCount };
+
+    explicit RecordTableModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Each of these resets the model and rebuilds the rows. `db` and `notes` are not owned.
+    void setDatabase(const Database* db);
+    void setFilter(const QString& text, std::uint8_t typeLetter);
+    void setNotes(const NotesMap* notes);
+    void refresh();
+
+    // The database index shown in model row `row`, or -1 when out of range.
+    int recordIndexAt(int row) const;
+    // Makes the Type sort key put records of `letter` first (0: none); no reset.
+    void setTypeFirst(std::uint8_t letter);
+
+    const QString& filterText() const { return filterText_; }
+    std::uint8_t typeFilter() const { return typeFilter_; }
+    std::uint8_t typeFirst() const { return typeFirst_; }
+
+private:
+    void rebuildRows();
+    const Record* recordAtRow(int row) const;
+    const QString* noteFor(std::uint32_t gid) const;
+
+    const Database* db_ = nullptr;
+    std::vector<int> rows_;
+    QString filterText_;
+    std::uint8_t typeFilter_ = 0;
+    std::uint8_t typeFirst_ = 0;
+    const NotesMap* notes_ = nullptr;
+};
+
+}  // namespace tallow
