@@ -1,6 +1,7 @@
 #include "cli/common.h"
 
 #include "core/reader.h"
+#include "core/writer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -64,6 +65,20 @@ bool parseArgs(QCommandLineParser& parser, const QString& synopsis, const QStrin
         exitCode = fail(QStringLiteral("wrong number of arguments\nUsage: tallowmere-cli ") + synopsis, kExitUsage);
         return false;
     }
+    return true;
+}
+
+bool saveAndReport(const Database& db, const QString& out) {
+    std::string backup;
+    if (!saveDatabase(db, toPath(out), &backup)) {
+        QString message = QStringLiteral("could not write ") + out;
+        if (!backup.empty()) message += QStringLiteral(" (backup: %1)").arg(QString::fromStdString(backup));
+        fail(message);
+        return false;
+    }
+    QString text = QStringLiteral("wrote %1 (%2 records)\n").arg(out).arg(db.records.size());
+    if (!backup.empty()) text += QStringLiteral("backup: %1\n").arg(QString::fromStdString(backup));
+    printOut(text);
     return true;
 }
 

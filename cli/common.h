@@ -54,6 +54,10 @@ std::optional<Database> loadValid(const QString& path);
 // the text is not a record reference or no such record exists (a message is printed).
 std::optional<std::size_t> resolveRecord(const Database& db, const QString& rec);
 
+// Saves through the safe save and prints "wrote OUT (N records)" and "backup: PATH" when one
+// was made; on failure prints "could not write OUT" and returns false.
+bool saveAndReport(const Database& db, const QString& out);
+
 // UTF-8 path for the core.
 std::string toPath(const QString& path);
 

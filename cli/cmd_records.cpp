@@ -1,0 +1,74 @@
+// issues, payload and hexdump: reading one file's issues and one record's bytes.
+#include "cli/common.h"
+
+#include "core/reader.h"
+#include "core/vocabulary.h"
+
+#include <cstdio>
+
+namespace tallow::cli {
+namespace {
+
+int runIssues(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
+    int code = 0;
+    if (!parseArgs(parser, QStringLiteral("issues FILE"), args, 1, code)) return code;
+    const auto db = loadValid(parser.positionalArguments().at(0));
+    if (!db) return kExitFailed;
+    QByteArray out;
+    for (const ParseIssue& issue : db->issues)
+        out += QByteArray::number(static_cast<qulonglong>(issue.filePos)) + '\t' +
+               QByteArray::fromStdString(issue.text) + '\n';
+    printOut(out);
+    return kExitOk;
+}
+
+int runPayload(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
+    parser.addPositionalArgument(QStringLiteral("REC"), QStringLiteral("Record index, or 0x-gid."));
+    const QCommandLineOption raw(QStringLiteral("raw"), QStringLiteral("The stored bytes, still coded when enc is set."));
+    parser.addOption(raw);
+    int code = 0;
+    if (!parseArgs(parser, QStringLiteral("payload FILE REC [--raw]"), args, 2, code)) return code;
+    const auto db = loadValid(parser.positionalArguments().at(0));
+    if (!db) return kExitFailed;
+    const auto index = resolveRecord(*db, parser.positionalArguments().at(1));
+    if (!index) return kExitFailed;
+    const Record& r = db->records[*index];
+    Bytes scratch;
+    const ByteView bytes = parser.isSet(raw) ? r.payload.view() : decodedView(r, scratch);
+    // Binary output: written exactly, no line feed added.
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        return fail(QStringLiteral("could not write to standard output"));
+    return std::fflush(stdout) == 0 ? kExitOk : fail(QStringLiteral("could not write to standard output"));
+}
+
+int runHexdump(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
+    parser.addPositionalArgument(QStringLiteral("REC"), QStringLiteral("Record index, or 0x-gid."));
+    const QCommandLineOption limit(QStringLiteral("limit"), QStringLiteral("Bytes to dump (default 8192)."),
+                                   QStringLiteral("N"), QStringLiteral("8192"));
+    parser.addOption(limit);
+    int code = 0;
+    if (!parseArgs(parser, QStringLiteral("hexdump FILE REC [--limit N]"), args, 2, code)) return code;
+    bool ok = false;
+    const qulonglong n = parser.value(limit).toULongLong(&ok);
+    if (!ok) return fail(QStringLiteral("--limit takes a whole number of bytes"), kExitUsage);
+    const auto db = loadValid(parser.positionalArguments().at(0));
+    if (!db) return kExitFailed;
+    const auto index = resolveRecord(*db, parser.positionalArguments().at(1));
+    if (!index) return kExitFailed;
+    Bytes scratch;
+    printOut(QByteArray::fromStdString(hexDump(decodedView(db->records[*index], scratch), n)));
+    return kExitOk;
+}
+
+const Registration issuesReg{{"issues", "issues FILE", "The reader's issues: file position, a tab, the text.", 20, &runIssues}};
+const Registration payloadReg{{"payload", "payload FILE REC [--raw]", "A record's decoded payload bytes to standard output.", 40, &runPayload}};
+const Registration hexdumpReg{{"hexdump", "hexdump FILE REC [--limit N]", "A hex dump of a record's decoded payload.", 50, &runHexdump}};
+
+}  // namespace
+}  // namespace tallow::cli
