@@ -1,0 +1,58 @@
+#pragma once
+// Finding and running the companion picture converter (ART pictures to PNG).
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QTemporaryDir;
+
+namespace tallow {
+
+inline constexpr int kConverterTimeLimitMs = 15000;
+
+// The last folder of the converter search, after the ones around the program.
+QString defaultConverterFolder();
+
+// The converter's path: AOLDB_LIMNCONV when something exists there, else the first existing
+// "limnconv.exe", "limnconv" or "Limnkit/limnconv.exe" in exeDir, exeDir/Limnkit, exeDir/..,
+// exeDir/../.. and fixedDir (cleaned), else an empty text. Asked afresh on every call.
+QString findConverter(const QString& exeDir, const QString& fixedDir = defaultConverterFolder());
+
+// The same search from the running program's folder.
+QString findConverter();
+
+// Runs the converter on bytes, one conversion at a time, with the run's temporary folder
+// ("rec.art" in, "rec.png" out). The folder is made on first use and removed with the runner.
+class ConverterRunner {
+public:
+    ConverterRunner();
+    ~ConverterRunner();
+    ConverterRunner(const ConverterRunner&) = delete;
+    ConverterRunner& operator=(const ConverterRunner&) = delete;
+
+    // True when the converter exited normally with code 0 and left a non-empty output file;
+    // `outputPath` receives that file's path. On failure lastError() holds the converter's
+    // trimmed error output (empty after a time-out, a failed start or a setup failure).
+    bool run(const QByteArray& bytes, QString& outputPath);
+
+    // The error text of the last run, or empty.
+    const QString& lastError() const { return lastError_; }
+
+    // The converter this runner would start now, or an empty text.
+    QString locate() const;
+
+    // How long one conversion may take before the converter is killed.
+    int timeLimitMs = kConverterTimeLimitMs;
+    // Where the search starts; empty means the running program's folder.
+    QString exeDir;
+    QString fixedDir = defaultConverterFolder();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    bool folderFailed_ = false;
+    QString lastError_;
+};
+
+}  // namespace tallow
