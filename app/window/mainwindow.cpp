@@ -1,9 +1,6 @@
 #include "app/window/mainwindow.h"
 
-#if __has_include("app/headless/atomtablefile.h")
 #include "app/headless/atomtablefile.h"
-#define TALLOW_HAS_ATOM_FILE_SEARCH 1
-#endif
 #include "app/headless/icons.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
@@ -35,10 +32,8 @@ namespace tallow {
 MainWindow::MainWindow(QWidget* parent, Prompter* prompter) : QMainWindow(parent) {
     setPrompter(prompter);
 
-#ifdef TALLOW_HAS_ATOM_FILE_SEARCH
     const QString atomFile = findAtomTableFile();
     if (!atomFile.isEmpty()) m_atomTable.loadFile(atomFile.toStdString());
-#endif
 
     buildUi();
     setWindowTitle(QStringLiteral("Tallowmere"));

@@ -1,18 +1,262 @@
 // Record editing: add, delete, flags, payload replace and export, and exporting a range.
 #include "app/window/mainwindow.h"
 
+#include "app/window/prompter.h"
+#include "app/window/recordtablemodel.h"
+#include "core/vocabulary.h"
+#include "core/writer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QSaveFile>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
 namespace tallow {
 
-void MainWindow::onAddRecord() {}
+namespace {
 
-void MainWindow::onDeleteRecord() {}
+const QString kAllDatabasesFilter = QStringLiteral("AOL databases (*.idx);;All files (*)");
 
-void MainWindow::onEditFlags() {}
+// Digits only, in the given base, up to `max`; no sign, no spaces, no prefix.
+std::optional<std::uint64_t> parseUnsigned(const QString& digits, int base, std::uint64_t max) {
+    if (digits.isEmpty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const QChar c : digits) {
+        const int digit = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
+                          : base == 16 && c >= QLatin1Char('a') && c <= QLatin1Char('f') ? c.unicode() - 'a' + 10
+                          : base == 16 && c >= QLatin1Char('A') && c <= QLatin1Char('F') ? c.unicode() - 'A' + 10
+                                                                                          : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (value > max) return std::nullopt;
+    }
+    return value;
+}
 
-void MainWindow::onReplaceData() {}
+// "0x" (lower-case x) starts a hexadecimal gid; anything else is read as decimal.
+std::optional<std::uint32_t> parseGid(const QString& text) {
+    const auto value = text.startsWith(QLatin1String("0x"))
+                           ? parseUnsigned(text.mid(2), 16, std::numeric_limits<std::uint32_t>::max())
+                           : parseUnsigned(text, 10, std::numeric_limits<std::uint32_t>::max());
+    if (!value) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
+}
 
-void MainWindow::onExportData() {}
+QString gid8(std::uint32_t gid) { return QString::fromStdString(gidHex8(gid)); }
 
-void MainWindow::onExportRange() {}
+std::uint8_t typeLetterOfChoice(const QString& choice) {
+    if (choice.contains(QLatin1String("(a)"))) return 'a';
+    if (choice.contains(QLatin1String("(p)"))) return 'p';
+    if (choice.contains(QLatin1String("(t)"))) return 't';
+    if (choice.contains(QLatin1String("(l)"))) return 'l';
+    return 'b';
+}
+
+// The type name of an unknown letter is quoted text taken from the file; it must not turn
+// the proposed name into a path into another folder or a name the file system refuses.
+QString exportFileNameFor(const Record& record) {
+    QString name = QStringLiteral("rec_gid%1_%2.bin").arg(gid8(record.gid), QString::fromStdString(typeName(record)));
+    for (QChar& c : name)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
+    return name;
+}
+
+QString backupSuffix(const std::string& backupPath) {
+    if (backupPath.empty()) return QString();
+    return QStringLiteral("  (backup: ") + QFileInfo(QString::fromStdString(backupPath)).fileName() +
+           QStringLiteral(")");
+}
+
+}  // namespace
+
+void MainWindow::onAddRecord() {
+    if (!m_database.valid) return;
+    const QString title = QStringLiteral("Add record");
+
+    bool ok = false;
+    const QString gidText =
+        m_prompter->text(title, QStringLiteral("GID (decimal or 0x-hex):"), QStringLiteral("0x"), &ok).trimmed();
+    if (!ok || gidText.isEmpty()) return;
+    const auto gid = parseGid(gidText);
+    if (!gid) {
+        m_prompter->warning(title, QStringLiteral("Invalid GID."));
+        return;
+    }
+
+    const QStringList types = {QStringLiteral("atoms (a)"), QStringLiteral("picture (p)"), QStringLiteral("text (t)"),
+                               QStringLiteral("binary (b)"), QStringLiteral("list (l)")};
+    const QString choice = m_prompter->item(title, QStringLiteral("Type:"), types, 3, false, &ok);
+    if (!ok) return;
+    const std::uint8_t letter = typeLetterOfChoice(choice);
+
+    QByteArray data;
+    if (letter == 't') {
+        const QString text = m_prompter->multiLineText(title, QStringLiteral("Text:"), QString(), &ok);
+        if (!ok) return;
+        data = text.toUtf8();
+    } else {
+        const QString path = m_prompter->openFileName(QStringLiteral("Record data (cancel for empty)"), QString(), QString());
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) data = file.readAll();
+    }
+    Payload payload(Bytes(data.begin(), data.end()));
+
+    const std::int64_t existing = findRecordByGid(m_database, *gid);
+    if (existing < 0) {
+        addRecord(m_database, makeRecord(*gid, letter, std::move(payload)));
+        refreshAfterEdit(static_cast<int>(m_database.records.size()) - 1);
+        return;
+    }
+    const auto answer = m_prompter->question(
+        title, QStringLiteral("GID 0x%1 already exists (idx %2). Replace its data?").arg(gid8(*gid)).arg(existing),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    replacePayload(m_database, static_cast<std::size_t>(existing), std::move(payload));
+    refreshAfterEdit(static_cast<int>(existing));
+}
+
+void MainWindow::onDeleteRecord() {
+    const int index = currentRecordIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
+    const std::uint32_t gid = m_database.records[static_cast<std::size_t>(index)].gid;
+
+    const auto answer = m_prompter->question(QStringLiteral("Delete record"),
+                                             QStringLiteral("Delete record idx %1 (gid 0x%2)?").arg(index).arg(gid8(gid)),
+                                             QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    removeRecord(m_database, static_cast<std::size_t>(index));
+    // The record that moved into the place, or else the new last one, becomes current.
+    refreshAfterEdit(static_cast<std::size_t>(index) < m_database.records.size() ? index : index - 1);
+}
+
+void MainWindow::onEditFlags() {
+    const int index = currentRecordIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
+    const Record& record = m_database.records[static_cast<std::size_t>(index)];
+    const QString title = QStringLiteral("Edit flags");
+
+    const QString label = QStringLiteral("Flags word (hex) for gid 0x%1.\nLow byte = type char; bits 8-13 = "
+                                         "comp/enc/del/exp/dod/perm.")
+                              .arg(gid8(record.gid));
+    const QString initial = QStringLiteral("0x%1").arg(record.flags, 4, 16, QLatin1Char('0'));
+    bool ok = false;
+    QString answer = m_prompter->text(title, label, initial, &ok);
+    if (!ok) return;
+
+    answer = answer.trimmed();
+    if (answer.startsWith(QLatin1String("0x"))) answer.remove(0, 2);
+    const auto flags = parseUnsigned(answer, 16, 0xFFFF);
+    if (!flags) {
+        m_prompter->warning(title, QStringLiteral("Invalid hex value."));
+        return;
+    }
+    setFlags(m_database, static_cast<std::size_t>(index), static_cast<std::uint16_t>(*flags));
+    refreshAfterEdit(index);
+}
+
+void MainWindow::onReplaceData() {
+    const int index = currentRecordIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
+
+    const QString path = m_prompter->openFileName(QStringLiteral("Replace record data from file"), QString(), QString());
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_prompter->warning(QStringLiteral("Replace data"), QStringLiteral("Cannot read ") + path);
+        return;
+    }
+    const QByteArray data = file.readAll();
+    // Stored as they are: an enc record keeps its bit and holds the file's bytes unchanged.
+    replacePayload(m_database, static_cast<std::size_t>(index), Payload(Bytes(data.begin(), data.end())));
+    refreshAfterEdit(index);
+}
+
+void MainWindow::onExportData() {
+    const int index = currentRecordIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
+    const Record& record = m_database.records[static_cast<std::size_t>(index)];
+
+    const QString path =
+        m_prompter->saveFileName(QStringLiteral("Export record payload"), exportFileNameFor(record), QString());
+    if (path.isEmpty()) return;
+
+    // Written beside the target and renamed over it only when complete, so a failed write
+    // never leaves a half-written file or spoils the file that was there.
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        const Bytes bytes = decodedPayload(record);
+        written = file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+                      static_cast<qint64>(bytes.size()) &&
+                  file.commit();
+    }
+    if (!written) {
+        file.cancelWriting();
+        m_prompter->warning(QStringLiteral("Export data"), QStringLiteral("Cannot write ") + path);
+        return;
+    }
+    showStatus(QStringLiteral("Exported ") + QFileInfo(path).fileName(), 5000);
+}
+
+void MainWindow::onExportRange() {
+    if (!m_database.valid || m_database.records.empty()) return;
+    const int last = static_cast<int>(std::min<std::size_t>(m_database.records.size() - 1,
+                                                            static_cast<std::size_t>(std::numeric_limits<int>::max())));
+    const QString title = QStringLiteral("Export records");
+
+    int firstDefault = 0;
+    int lastDefault = last;
+    if (m_tableView->selectionModel() != nullptr) {
+        int lowest = -1;
+        int highest = -1;
+        for (const QModelIndex& viewIndex : m_tableView->selectionModel()->selectedIndexes()) {
+            const int record = m_model->recordIndexAt(m_proxy->mapToSource(viewIndex).row());
+            if (record < 0) continue;
+            lowest = lowest < 0 ? record : std::min(lowest, record);
+            highest = std::max(highest, record);
+        }
+        if (lowest >= 0) {
+            firstDefault = lowest;
+            lastDefault = highest;
+        }
+    }
+
+    bool ok = false;
+    int first = m_prompter->integer(title, QStringLiteral("First record index (0 \u2013 %1):").arg(last),
+                                          firstDefault, 0, last, 1, &ok);
+    if (!ok) return;
+    first = std::clamp(first, 0, last);
+    int end = m_prompter->integer(title, QStringLiteral("Last record index (%1 \u2013 %2):").arg(first).arg(last),
+                                        std::max(lastDefault, first), first, last, 1, &ok);
+    if (!ok) return;
+    end = std::clamp(end, first, last);
+
+    Database range;
+    range.header = m_database.header;
+    range.valid = true;
+    for (int i = first; i <= end; ++i) addRecord(range, m_database.records[static_cast<std::size_t>(i)]);
+
+    const QString path = m_prompter->saveFileName(QStringLiteral("Export records to .idx"), m_filePath, kAllDatabasesFilter);
+    if (path.isEmpty()) return;
+
+    std::string backup;
+    if (!saveDatabase(range, path.toStdString(), &backup)) {
+        m_prompter->critical(title, QStringLiteral("Could not write ") + path);
+        return;
+    }
+    showStatus(QStringLiteral("Exported records %1\u2013%2 (%3) to %4")
+                       .arg(first)
+                       .arg(end)
+                       .arg(range.records.size())
+                       .arg(QFileInfo(path).fileName()) +
+                   backupSuffix(backup),
+               8000);
+}
 
 }  // namespace tallow

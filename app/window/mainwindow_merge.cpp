@@ -1,12 +1,199 @@
 // Merging other databases in, harvesting a newer one, and writing an AOL 4.0 copy.
 #include "app/window/mainwindow.h"
 
+#include "app/window/prompter.h"
+#include "app/window/recordtablemodel.h"
+#include "core/reader.h"
+#include "core/writer.h"
+#include "transform/era.h"
+#include "transform/harvest.h"
+#include "transform/merge.h"
+
+#include <QFileInfo>
+
+#include <vector>
+
 namespace tallow {
 
-void MainWindow::onMerge() {}
+namespace {
 
-void MainWindow::onHarvest() {}
+const QString kDatabasesFilter = QStringLiteral("AOL databases (*.idx);;All files (*)");
 
-void MainWindow::onSaveAs40() {}
+// How merge reports name the open document.
+std::string documentLabel(const QString& filePath) {
+    return filePath.isEmpty() ? std::string("(current)") : QFileInfo(filePath).fileName().toStdString();
+}
+
+// Takes over everything the engine produced except the path, which still names the file
+// the document was read from.
+void takeOverContents(Database& document, Database&& result) {
+    document.header = result.header;
+    document.records = std::move(result.records);
+    document.issues = std::move(result.issues);
+    document.valid = result.valid;
+    document.error = std::move(result.error);
+}
+
+QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void MainWindow::onMerge() {
+    const QString title = QStringLiteral("Merge");
+    if (!m_database.valid) {
+        m_prompter->information(title, QStringLiteral("Open a database first."));
+        return;
+    }
+    const QStringList paths =
+        m_prompter->openFileNames(QStringLiteral("Choose databases to merge INTO the current one"), QString(), kDatabasesFilter);
+    if (paths.isEmpty()) return;
+
+    const QStringList policies = {QStringLiteral("first  (current + earlier files win)"),
+                                  QStringLiteral("last   (later files override)")};
+    bool ok = false;
+    const QString choice = m_prompter->item(QStringLiteral("Merge policy"),
+                                            QStringLiteral("On a gid collision, which record wins?"), policies, 0, false, &ok);
+    if (!ok) return;
+    const MergePolicy policy = choice.startsWith(QLatin1String("last")) ? MergePolicy::LastWins : MergePolicy::FirstWins;
+
+    std::vector<Database> others;
+    others.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) others.push_back(loadDatabase(path.toStdString()));
+
+    std::vector<MergeInput> inputs;
+    inputs.push_back({documentLabel(m_filePath), &m_database});
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const Database& other = others[static_cast<std::size_t>(i)];
+        inputs.push_back({QFileInfo(paths[i]).fileName().toStdString(), &other});
+        if (!other.valid)
+            m_prompter->warning(title, QStringLiteral("Skipping ") + paths[i] + QStringLiteral(":\n") + fromUtf8(other.error));
+    }
+
+    MergeReport report;
+    Database merged = mergeDatabases(inputs, policy, report);
+    if (!merged.valid) {
+        m_prompter->critical(title, fromUtf8(merged.error));
+        return;
+    }
+    takeOverContents(m_database, std::move(merged));
+    m_model->setDatabase(&m_database);
+    refreshAfterEdit(0);
+
+    m_prompter->summary(QStringLiteral("Merge complete"),
+                        QStringLiteral("Result: %1 unique records (was part of %2 inputs).\nCollisions: %3, genuine "
+                                       "conflicts: %4.\n\nReview and Save to write the merged database.")
+                            .arg(m_database.records.size())
+                            .arg(report.inputs)
+                            .arg(report.collisions)
+                            .arg(report.genuineConflicts),
+                        fromUtf8(formatMergeReport(report)));
+}
+
+void MainWindow::onHarvest() {
+    const QString title = QStringLiteral("Harvest");
+    if (!m_database.valid) {
+        m_prompter->information(
+            title, QStringLiteral("Open the target 4.0 database first; the newer DB's content is harvested into it."));
+        return;
+    }
+    const QString path = m_prompter->openFileName(
+        QStringLiteral("Choose a newer (8.0/9.x) database to harvest content FROM"), QString(), kDatabasesFilter);
+    if (path.isEmpty()) return;
+
+    const Database source = loadDatabase(path.toStdString());
+    if (!source.valid) {
+        m_prompter->critical(title, fromUtf8(source.error));
+        return;
+    }
+
+    const QStringList policies = {QStringLiteral("keep current (4.0 records win on collision)"),
+                                  QStringLiteral("overwrite (harvested newer records win)")};
+    bool ok = false;
+    const QString choice = m_prompter->item(QStringLiteral("Harvest collision policy"),
+                                            QStringLiteral("When a gid exists in both, which record wins?"), policies, 0,
+                                            false, &ok);
+    if (!ok) return;
+    const bool overwrite = choice.startsWith(QLatin1String("overwrite"));
+
+    HarvestReport harvestReport;
+    harvestReport.sampleLimit = 20;
+    const Database harvested = harvestTo40(source, {HarvestMode::ContentHarvest, false}, harvestReport);
+    if (!harvested.valid) {
+        m_prompter->critical(title, fromUtf8(harvested.error));
+        return;
+    }
+
+    // The input placed first wins every collision and gives the result its header.
+    const MergeInput current{documentLabel(m_filePath), &m_database};
+    const MergeInput newer{"harvested", &harvested};
+    const std::vector<MergeInput> inputs = overwrite ? std::vector<MergeInput>{newer, current}
+                                                     : std::vector<MergeInput>{current, newer};
+    MergeReport mergeReport;
+    Database merged = mergeDatabases(inputs, MergePolicy::FirstWins, mergeReport);
+    if (!merged.valid) {
+        m_prompter->critical(title, fromUtf8(merged.error));
+        return;
+    }
+
+    const std::size_t before = m_database.records.size();
+    takeOverContents(m_database, std::move(merged));
+    m_model->setDatabase(&m_database);
+    refreshAfterEdit(0);
+
+    m_prompter->summary(QStringLiteral("Harvest complete"),
+                        QStringLiteral("Harvested %1 of %2 source records (%3 images lifted to pictures).\nCurrent DB: "
+                                       "%4 -> %5 records.\n\nReview and Save to write the result.")
+                            .arg(harvestReport.kept)
+                            .arg(harvestReport.sourceRecords)
+                            .arg(harvestReport.lifted)
+                            .arg(before)
+                            .arg(m_database.records.size()),
+                        fromUtf8(formatHarvestReport(harvestReport) + "\n" + formatMergeReport(mergeReport)));
+}
+
+void MainWindow::onSaveAs40() {
+    if (!m_database.valid) return;
+    const QString title = QStringLiteral("Save As AOL 4.0");
+
+    const EraVerdict era = classifyEra(m_database);
+    const QStringList modes = {
+        QStringLiteral("Harvest only \u2014 drop opaque 8/9.x binary (true down-convert)"),
+        QStringLiteral("Keep everything \u2014 carry binary through unchanged (lossless)")};
+    bool ok = false;
+    const QString choice =
+        m_prompter->item(title, QStringLiteral("Source looks like: %1\n\nDown-convert mode:").arg(fromUtf8(era.label)),
+                         modes, prefersHarvestOnly(era) ? 0 : 1, false, &ok);
+    if (!ok) return;
+    const bool keepBinary = choice.startsWith(QLatin1String("Keep"));
+
+    HarvestReport report;
+    report.sampleLimit = 20;
+    const Database harvested = harvestTo40(m_database, {HarvestMode::ContentHarvest, keepBinary}, report);
+    if (!harvested.valid) {
+        m_prompter->critical(title, fromUtf8(harvested.error));
+        return;
+    }
+
+    const QString path = m_prompter->saveFileName(QStringLiteral("Save AOL 4.0 database as"), m_filePath, kDatabasesFilter);
+    if (path.isEmpty()) return;
+    std::string backup;
+    if (!saveDatabase(harvested, path.toStdString(), &backup)) {
+        m_prompter->critical(title, QStringLiteral("Could not write ") + path);
+        return;
+    }
+
+    QString message = QStringLiteral("Wrote %1 (%2 records)")
+                          .arg(QFileInfo(path).fileName(), QString::number(harvested.records.size()));
+    if (!backup.empty())
+        message += QStringLiteral("  (backup: ") + QFileInfo(fromUtf8(backup)).fileName() + QStringLiteral(")");
+    showStatus(message, 8000);
+
+    m_prompter->summary(QStringLiteral("Saved AOL 4.0 copy"),
+                        QStringLiteral("Down-converted %1 of %2 source records into\n%3\n\n(%4 images lifted to "
+                                       "pictures, %5 skipped). The working document is unchanged.")
+                            .arg(QString::number(report.kept), QString::number(report.sourceRecords), path,
+                                 QString::number(report.lifted), QString::number(report.skipped)),
+                        fromUtf8(formatHarvestReport(report)));
+}
 
 }  // namespace tallow

@@ -1,0 +1,77 @@
+#include "support_window.h"
+
+#include "app/window/recordtablemodel.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QSortFilterProxyModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+
+namespace tallow::testing {
+
+using namespace tallow::fixture;
+
+QAction* findAction(QWidget* root, const QString& text) {
+    for (QAction* action : root->findChildren<QAction*>())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+void trigger(QWidget* root, const QString& text) {
+    QAction* action = findAction(root, text);
+    if (action == nullptr) {
+        QTest::qFail(qPrintable(QStringLiteral("no action ") + text), __FILE__, __LINE__);
+        return;
+    }
+    action->trigger();
+}
+
+QString checkedSortAction(const MainWindow& window) {
+    QAction* checked = window.sortGroup()->checkedAction();
+    return checked == nullptr ? QString() : checked->text();
+}
+
+QList<int> shownRecords(const MainWindow& window) {
+    QList<int> out;
+    const QSortFilterProxyModel* proxy = window.sortProxy();
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        out.append(window.recordModel()->recordIndexAt(proxy->mapToSource(proxy->index(row, 0)).row()));
+    return out;
+}
+
+int currentRecord(const MainWindow& window) {
+    const QModelIndex current = window.tableView()->currentIndex();
+    if (!current.isValid()) return -1;
+    return window.recordModel()->recordIndexAt(window.sortProxy()->mapToSource(current).row());
+}
+
+void selectRecord(MainWindow& window, int index) {
+    const QList<int> rows = shownRecords(window);
+    const int row = static_cast<int>(rows.indexOf(index));
+    if (row < 0) {
+        QTest::qFail(qPrintable(QStringLiteral("record %1 is not listed").arg(index)), __FILE__, __LINE__);
+        return;
+    }
+    window.tableView()->selectRow(row);
+}
+
+QString statusMessage(MainWindow& window) { return window.statusBar()->currentMessage(); }
+
+QString writeDatabase(const TempDir& dir, const QString& name, const FileBuilder& file) {
+    return QString::fromStdString(file.writeTo(dir.path() / name.toStdString()));
+}
+
+FileBuilder sampleFile() {
+    return FileBuilder()
+        .record(rec(42, 't', "hello world"))                               // 0
+        .record(rec(7000, 'a', bytesOf({0x00, 0x4D, 0x00})))               // 1: atom 77
+        .record(rec(0x1a000001, 'p', bytesOf({0x89, 'P', 'N', 'G'})))      // 2
+        .record(rec(5, 'b', bytesOf({0x01, 0x8c, 0x16, 0x02})).enc())      // 3
+        .record(rec(300, 'l', "list").del())                               // 4
+        .record(rec(9, 't', "Secret Phrase").enc().offset(12345))          // 5: moved
+        .record(rec(0x1a2b3c4d, 'b', bytesOf({0x00, 0x01})).del().offset(1));  // 6: deleted and moved
+}
+
+}  // namespace tallow::testing

@@ -1,0 +1,37 @@
+#pragma once
+// Helpers for driving the real main window in tests.
+
+#include "app/window/mainwindow.h"
+#include "tests/support/fixture.h"
+
+#include <QList>
+#include <QString>
+
+class QAction;
+
+namespace tallow::testing {
+
+// The window's action with exactly this text (menu texts keep their '&').
+QAction* findAction(QWidget* root, const QString& text);
+// Triggers the action with this text; fails the test when there is none.
+void trigger(QWidget* root, const QString& text);
+// The text of the checked action of the Sort menu.
+QString checkedSortAction(const MainWindow& window);
+
+// The database indexes of the table's rows, top to bottom as the view shows them.
+QList<int> shownRecords(const MainWindow& window);
+// The database index of the table's current row, or -1.
+int currentRecord(const MainWindow& window);
+// Selects the view row that shows database record `index`.
+void selectRecord(MainWindow& window, int index);
+
+// The text the status bar's message area shows (the transient message).
+QString statusMessage(MainWindow& window);
+
+// Writes a database file into `dir` and returns its path.
+QString writeDatabase(const fixture::TempDir& dir, const QString& name, const fixture::FileBuilder& file);
+
+// A small database with one record of each type, plus coded, deleted and moved records.
+fixture::FileBuilder sampleFile();
+
+}  // namespace tallow::testing
