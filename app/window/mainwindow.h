@@ -123,6 +123,8 @@ private:
     void saveNotes();
 
     void inspectRecord(int index);
+    // The picture step of a selection: fills the Image tab, and logs picture and binary records.
+    void inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, ByteView payload);
     void refreshPicture();
     void resetZoom();
 

@@ -1,0 +1,138 @@
+// The Image tab: the picture step of a selection, showing the picture at its zoom, and the
+// window's event filter that zooms the picture and the text panes.
+#include "app/window/mainwindow.h"
+
+#include "app/headless/picture.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QWheelEvent>
+
+namespace tallow {
+
+namespace {
+
+constexpr double kZoomStep = 1.15;
+constexpr double kZoomMin = 0.05;
+constexpr double kZoomMax = 32.0;
+constexpr int kPaneFontMin = 6;
+constexpr int kPaneFontMax = 48;
+
+int roundHalfAwayFromZero(double value) { return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5); }
+
+// Where a scroll bar stands as a share of its range; the middle when it cannot scroll.
+double scrollFraction(const QScrollBar* bar) {
+    return bar->maximum() > 0 ? static_cast<double>(bar->value()) / bar->maximum() : 0.5;
+}
+
+void restoreScrollFraction(QScrollBar* bar, double fraction) {
+    if (bar->maximum() > 0) bar->setValue(static_cast<int>(bar->maximum() * fraction));
+}
+
+void stepPointSize(QPlainTextEdit* pane, int step) {
+    QFont font = pane->font();
+    const int size = font.pointSize() + step;
+    if (size < kPaneFontMin || size > kPaneFontMax) return;
+    font.setPointSize(size);
+    pane->setFont(font);
+}
+
+}  // namespace
+
+void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, ByteView payload) {
+    const PictureResult result = renderPicture(typeLetter, payload, m_converter);
+
+    m_decoderMessage = result.decoderMessage;
+    m_currentPicture = result.shown() ? QPixmap::fromImage(result.image) : QPixmap();
+    m_zoomFactor = 1.0;
+
+    // Converter error texts come from outside: never let the label read them as markup.
+    m_imageLabel->setTextFormat(Qt::PlainText);
+    if (result.shown()) {
+        refreshPicture();
+    } else {
+        // The text goes in first so that clearing the picture area sizes the label to it.
+        m_imageLabel->setText(result.message);
+        refreshPicture();
+    }
+    m_imageLabel->setToolTip(result.tooltip);
+    if (result.isPictureRecord) m_tabWidget->setCurrentWidget(m_imageScroll);
+
+    logPicture(m_logPath, gid, typeLetter, result);
+}
+
+void MainWindow::refreshPicture() {
+    if (m_currentPicture.isNull()) {
+        if (!m_imageLabel->pixmap().isNull()) m_imageLabel->setPixmap(QPixmap());
+        m_imageLabel->setMinimumSize(360, 120);
+        m_imageLabel->adjustSize();
+        return;
+    }
+
+    QScrollBar* horizontal = m_imageScroll->horizontalScrollBar();
+    QScrollBar* vertical = m_imageScroll->verticalScrollBar();
+    const double xFraction = scrollFraction(horizontal);
+    const double yFraction = scrollFraction(vertical);
+
+    const QSize target(roundHalfAwayFromZero(m_currentPicture.width() * m_zoomFactor),
+                       roundHalfAwayFromZero(m_currentPicture.height() * m_zoomFactor));
+    // Always scaled from the unscaled picture, so repeated zooming loses nothing.
+    const QPixmap scaled = m_currentPicture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_imageLabel->setMinimumSize(0, 0);
+    m_imageLabel->setPixmap(scaled);
+    m_imageLabel->resize(scaled.size());
+
+    restoreScrollFraction(horizontal, xFraction);
+    restoreScrollFraction(vertical, yFraction);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier)) return false;
+        const bool up = wheel->angleDelta().y() > 0;
+
+        // Over the picture itself the wheel zooms too, not only over the empty area around it.
+        if (watched == m_imageScroll->viewport() || watched == m_imageLabel) {
+            if (m_currentPicture.isNull()) return true;
+            m_zoomFactor = up ? m_zoomFactor * kZoomStep : m_zoomFactor * (1.0 / kZoomStep);
+            if (m_zoomFactor > kZoomMax) m_zoomFactor = kZoomMax;
+            if (m_zoomFactor < kZoomMin) m_zoomFactor = kZoomMin;
+            refreshPicture();
+            return true;
+        }
+        for (QPlainTextEdit* pane : {m_atomsPane, m_textPane, m_hexPane}) {
+            if (watched == pane->viewport()) {
+                stepPointSize(pane, up ? 1 : -1);
+                return true;
+            }
+        }
+        return true;
+    }
+
+    if (event->type() == QEvent::MouseButtonDblClick && watched == m_imageLabel &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        m_zoomFactor = 1.0;
+        refreshPicture();
+        return true;
+    }
+
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::resetZoom() {
+    for (QPlainTextEdit* pane : {m_atomsPane, m_textPane, m_hexPane}) {
+        QFont font = pane->font();
+        font.setPointSize(m_baseFontSize);
+        pane->setFont(font);
+    }
+    m_zoomFactor = 1.0;
+    refreshPicture();
+}
+
+}  // namespace tallow
