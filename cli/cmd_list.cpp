@@ -1,0 +1,71 @@
+// list FILE [--filter TEXT] [--type L]: the records the table shows under a filter, one
+// tab-separated line each, in file order.
+#include "cli/common.h"
+
+#include "app/headless/notes.h"
+#include "app/headless/recordfilter.h"
+#include "core/vocabulary.h"
+
+namespace tallow::cli {
+namespace {
+
+constexpr const char* kSynopsis = "list FILE [--filter TEXT] [--type L]";
+
+// A note as one column: its line breaks and tabs written as \n and \t.
+QByteArray noteColumn(const QString& note) {
+    QByteArray out = note.toUtf8();
+    out.replace('\n', "\\n");
+    out.replace('\t', "\\t");
+    return out;
+}
+
+int runList(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
+    const QCommandLineOption filterOption(QStringLiteral("filter"),
+                                          QStringLiteral("Only records that match this text, as the Filter box."),
+                                          QStringLiteral("TEXT"));
+    const QCommandLineOption typeOption(QStringLiteral("type"),
+                                        QStringLiteral("Only records of this type letter (a, p, t, b, l, ...)."),
+                                        QStringLiteral("L"));
+    parser.addOption(filterOption);
+    parser.addOption(typeOption);
+    int code = 0;
+    if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 1, code)) return code;
+
+    std::uint8_t typeLetter = 0;
+    if (parser.isSet(typeOption)) {
+        const QString type = parser.value(typeOption);
+        if (type.size() != 1 || type.at(0).unicode() > 0xFF)
+            return fail(QStringLiteral("--type takes a single type letter, such as a, p, t, b or l"), kExitUsage);
+        typeLetter = static_cast<std::uint8_t>(type.at(0).unicode());
+    }
+
+    const QString path = parser.positionalArguments().at(0);
+    const auto db = loadValid(path);
+    if (!db) return kExitFailed;
+    NotesMap notes;
+    loadNotesFile(notesPathFor(path), notes);
+
+    QByteArray out = "index\tgid\ttype\tflags\tlength\toffset\tfilepos\tsize\tnote\n";
+    for (const int i : filterRecords(*db, &notes, parser.value(filterOption), typeLetter)) {
+        const Record& r = db->records[static_cast<std::size_t>(i)];
+        out += QByteArray::number(i) + '\t' + QByteArray::fromStdString(gidText(r.gid)) + '\t' +
+               QByteArray::fromStdString(typeName(r)) + '\t' + QByteArray::fromStdString(flagsColumnText(r)) + '\t' +
+               QByteArray::number(r.length) + '\t' + QByteArray::number(r.offset) + '\t' +
+               QByteArray::number(r.filePos) + '\t' + QByteArray::number(static_cast<qulonglong>(r.payload.size())) +
+               '\t';
+        const auto note = notes.find(r.gid);
+        if (note != notes.end()) out += noteColumn(note->second);
+        out += '\n';
+    }
+    printOut(out);
+    return kExitOk;
+}
+
+const Registration reg{{"list", kSynopsis,
+                        "The records that pass a filter: index, gid, type, flags, length, offset, position, size, note.",
+                        30, &runList}};
+
+}  // namespace
+}  // namespace tallow::cli
