@@ -8,7 +8,8 @@
 //   "JGNOTHING"         -> exit 0 without touching the output file
 //   "JGHANG"            -> never finishes
 //   "JGCRASH"           -> writes part of an output file, then dies by a signal
-//   anything else       -> "not a stand-in picture" on stderr, exit 1
+//   anything else       -> "not a stand-in picture" on stderr (nothing with
+//                          LIMNCONV_STANDIN_QUIET set), exit 1
 //
 // With LIMNCONV_STANDIN_TRACE set, it appends its process id, working folder and arguments to that file.
 #include <QByteArray>
@@ -98,5 +99,6 @@ int main(int argc, char** argv) {
 #endif
         std::abort();
     }
+    if (qEnvironmentVariableIsSet("LIMNCONV_STANDIN_QUIET")) return 1;
     return failWith("not a stand-in picture");
 }

@@ -1,0 +1,46 @@
+#pragma once
+// The picture step of the inspector: how a record's picture is found, read, converted,
+// described and logged. The window shows the result; the CLI writes it to a file.
+
+#include "core/payload.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace tallow {
+
+class ConverterRunner;
+
+struct PictureResult {
+    bool isPictureRecord = false;  // 'p', or 'b' with a picture signature
+    QImage image;                  // null when nothing could be shown
+    QString kind;                  // "PNG", "GIF", "JPEG", "BMP", "JG-art", "DIB", or empty
+    QString via;                   // "payload+native" ... "embedded+limnconv", or empty
+    QString message;               // the pane's text when no picture is shown
+    QString tooltip;               // names the kind; empty when the kind is unknown
+    QString decoderMessage;        // the last error text of the converter, or empty
+
+    bool shown() const { return !image.isNull(); }
+};
+
+inline const QString kNotAPictureText = QStringLiteral("(not a picture record)");
+
+// Tries the embedded picture, then the whole payload: each read by content, then as a
+// wrapped bare bitmap; only then each through the converter. Never throws.
+PictureResult renderPicture(std::uint8_t typeLetter, ByteView decodedPayload, ConverterRunner& runner);
+
+// Reads bytes as a picture with the format recognised by content; null when unreadable.
+QImage readPictureBytes(ByteView bytes);
+
+// "gid 0x%1 type %2 kind %3 shown %4 via %5".
+QString pictureLogLine(std::uint32_t gid, std::uint8_t typeLetter, const PictureResult& result);
+
+// Appends one UTF-8 line; a log that cannot be opened loses the line silently.
+void appendPictureLog(const QString& logPath, const QString& line);
+
+// Logs the step for picture and binary records when a log path is set; otherwise nothing.
+void logPicture(const QString& logPath, std::uint32_t gid, std::uint8_t typeLetter, const PictureResult& result);
+
+}  // namespace tallow
