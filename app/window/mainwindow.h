@@ -31,6 +31,7 @@ class RecordTableModel;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    friend struct WindowTestAccess;
 
 public:
     // `prompter` (not owned) answers every box and dialog; null means Qt's real dialogs.

@@ -35,3 +35,20 @@ QString writeDatabase(const fixture::TempDir& dir, const QString& name, const fi
 fixture::FileBuilder sampleFile();
 
 }  // namespace tallow::testing
+
+namespace tallow {
+
+// Reaches the window's private routines, as the editing commands do.
+struct WindowTestAccess {
+    static Database& database(MainWindow& w) { return w.m_database; }
+    static void refreshAfterEdit(MainWindow& w, int recordIndex) { w.refreshAfterEdit(recordIndex); }
+    static int currentRecordIndex(MainWindow& w) { return w.currentRecordIndex(); }
+    static QString notesPath(MainWindow& w) { return w.notesPath(); }
+    // Removes a record the way the Delete command does, leaving the document modified.
+    static void deleteRecord(MainWindow& w, int index) {
+        removeRecord(w.m_database, static_cast<std::size_t>(index));
+        w.refreshAfterEdit(index > 0 ? index - 1 : 0);
+    }
+};
+
+}  // namespace tallow

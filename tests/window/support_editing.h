@@ -1,0 +1,49 @@
+#pragma once
+// Helpers for the editing, export, merge and harvest tests: compact dialog scripts, file
+// contents and snapshots of what a command must leave alone.
+
+#include "app/window/mainwindow.h"
+#include "support_fakeprompter.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+namespace tallow::testing::editing {
+
+// Scripts answers from short steps, so that tables of cases can hold whole dialog runs:
+//   "text=0x2a"        accept an input dialog with this text (also item, multiLineText)
+//   "text!"            cancel an input dialog (also item, multiLineText, integer)
+//   "integer=5"        accept an integer dialog with 5
+//   "openFileName=p"   choose path p (empty: cancel; also saveFileName)
+//   "openFileNames=a|b" choose several paths (empty: cancel)
+//   "question=Yes"     answer a question with Yes or No
+//   "warning", "critical", "information", "summary": acknowledge the box with OK
+void script(FakePrompter& prompter, const QStringList& steps);
+
+// Whole content of a file; empty when it cannot be read.
+QByteArray fileContent(const QString& path);
+// The timestamped backups made beside `path`, by file name.
+QStringList backupsBeside(const QString& path);
+// Stored (still coded) payload bytes of record `index` of the open database.
+QByteArray storedPayload(const MainWindow& window, int index);
+QList<std::uint32_t> gidsOf(const Database& db);
+
+// What a command that must not touch the document compares before and after.
+struct DocumentState {
+    QString title;
+    bool modified = false;
+    QString filePath;
+    std::array<std::uint32_t, 4> header{};
+    QList<std::uint32_t> gids;
+    QList<std::uint16_t> flags;
+    QList<QByteArray> payloads;
+    bool operator==(const DocumentState&) const = default;
+};
+DocumentState stateOf(const MainWindow& window);
+
+}  // namespace tallow::testing::editing

@@ -1,0 +1,489 @@
+// Opening, saving, the unsaved-edits prompt, the title, notes, dropping files and the
+// automatic opening at start-up, driven through the real window with scripted dialogs.
+
+#include "app/window/recordtablemodel.h"
+#include "app/window/startup.h"
+#include "core/reader.h"
+#include "support_fakeprompter.h"
+#include "support_window.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+
+using namespace tallow;
+using namespace tallow::testing;
+using namespace tallow::fixture;
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral("AOL databases (*.idx *.ind main.* MAIN.*);;All files (*)");
+const QString kSaveFilter = QStringLiteral("AOL databases (*.idx);;All files (*)");
+const QString kUnsavedText = QStringLiteral("This database has unsaved edits. Save before continuing?");
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeText(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList backupsOf(const QString& path) {
+    const QFileInfo info(path);
+    return QDir(info.absolutePath()).entryList({info.fileName() + ".*.bak"}, QDir::Files);
+}
+
+FileBuilder smallFile(std::uint32_t firstGid = 42) {
+    return FileBuilder()
+        .record(rec(firstGid, 't', "first"))
+        .record(rec(firstGid + 1, 'b', bytesOf({1, 2, 3})))
+        .record(rec(firstGid + 2, 't', "third"));
+}
+
+}  // namespace
+
+class DocumentsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<FakePrompter> prompter_;
+    std::unique_ptr<MainWindow> window_;
+
+    MainWindow& w() { return *window_; }
+    QString file(const QString& name) { return QString::fromStdString(dir_->file(name.toStdString())); }
+    QString openSmall(const QString& name = QStringLiteral("doc.idx")) {
+        const QString path = writeDatabase(*dir_, name, smallFile());
+        w().openDatabase(path);
+        return path;
+    }
+    void makeModified() {
+        WindowTestAccess::deleteRecord(w(), 2);
+        QVERIFY(w().isModified());
+    }
+    // Makes every write to `path` fail: a folder stands where the file was.
+    void blockWrites(const QString& path) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+    }
+    void dropFile(const QString& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w(), &drop);
+        QVERIFY(drop.isAccepted());
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<TempDir>();
+        prompter_ = std::make_unique<FakePrompter>();
+        window_ = std::make_unique<MainWindow>(nullptr, prompter_.get());
+        window_->show();
+    }
+    void cleanup() {
+        QCOMPARE(prompter_->unexpected, 0);
+        QCOMPARE(prompter_->unanswered(), 0);
+        window_.reset();
+        prompter_.reset();
+        dir_.reset();
+    }
+
+    void startsEmpty() {
+        QCOMPARE(w().windowTitle(), QStringLiteral("Tallowmere"));
+        QCOMPARE(w().statusLabel()->text(), QStringLiteral("No file loaded."));
+        QCOMPARE(w().recordModel()->rowCount(), 0);
+        QCOMPARE(w().imageLabel()->text(), QStringLiteral("(no image)"));
+        // Nothing to save: Save and Save As ask nothing.
+        trigger(&w(), "&Save");
+        trigger(&w(), "Save &As...");
+        trigger(&w(), "Record &note...");
+        QVERIFY(prompter_->prompts.isEmpty());
+    }
+
+    void openValid() {
+        const QString path = openSmall();
+        QCOMPARE(w().windowTitle(), QStringLiteral("doc.idx - Tallowmere"));
+        QCOMPARE(w().filePath(), path);
+        QVERIFY(!w().isModified());
+        QCOMPARE(shownRecords(w()), (QList<int>{0, 1, 2}));
+        QCOMPARE(currentRecord(w()), 0);
+        QVERIFY(w().statusLabel()->text().startsWith(QStringLiteral("doc.idx  |  3 records  |  ")));
+    }
+
+    void openFailures_data() {
+        QTest::addColumn<QByteArray>("content");  // empty: no file at all
+        QTest::newRow("not a database") << QByteArray("this is not a database file at all");
+        QTest::newRow("missing file") << QByteArray();
+    }
+    void openFailures() {
+        QFETCH(QByteArray, content);
+        openSmall();
+        const QString path = file("bad.idx");
+        if (!content.isEmpty()) writeText(path, content);
+        prompter_->button("warning", QMessageBox::Ok);
+        w().openDatabase(path);
+        const QList<Prompt> warnings = prompter_->ofKind("warning");
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings[0].title, QStringLiteral("Open failed"));
+        QCOMPARE(warnings[0].text, QString::fromStdString(w().database().error));
+        QVERIFY(!warnings[0].text.isEmpty());
+        QVERIFY(!w().database().valid);
+        QCOMPARE(w().windowTitle(), QStringLiteral("bad.idx - Tallowmere"));
+        QCOMPARE(w().filePath(), path);
+        QCOMPARE(w().statusLabel()->text(), QStringLiteral("Not an AOLDB-25 file."));
+        QCOMPARE(w().recordModel()->rowCount(), 0);
+        QVERIFY(w().hexPane()->toPlainText().isEmpty());
+        QCOMPARE(w().imageLabel()->text(), QStringLiteral("(no image)"));
+        // Nothing to save for a file that did not open.
+        trigger(&w(), "&Save");
+    }
+
+    void openThroughMenu() {
+        const QString path = writeDatabase(*dir_, "menu.idx", smallFile());
+        prompter_->path("openFileName", path);
+        trigger(&w(), "&Open...");
+        const Prompt asked = prompter_->prompts.first();
+        QCOMPARE(asked.title, QStringLiteral("Open AOL database"));
+        QCOMPARE(asked.dir, QString());
+        QCOMPARE(asked.filter, kOpenFilter);
+        QCOMPARE(w().filePath(), path);
+
+        prompter_->path("openFileName", QString());  // cancelled: the document stays
+        trigger(&w(), "&Open...");
+        QCOMPARE(w().filePath(), path);
+    }
+
+    void filterTypedBeforeOpenApplies() {
+        QTest::keyClicks(w().filterEdit(), "third");
+        openSmall();
+        QCOMPARE(shownRecords(w()), (QList<int>{2}));
+        QCOMPARE(currentRecord(w()), 2);
+    }
+
+    void titleFollowsEdits() {
+        openSmall();
+        makeModified();
+        QCOMPARE(w().windowTitle(), QStringLiteral("*doc.idx - Tallowmere"));
+        QCOMPARE(currentRecord(w()), 1);
+        QVERIFY(w().statusLabel()->text().startsWith(QStringLiteral("doc.idx  |  2 records  |  ")));
+    }
+
+    void saveMakesBackup() {
+        const QString path = openSmall();
+        makeModified();
+        trigger(&w(), "&Save");
+        QCOMPARE(w().windowTitle(), QStringLiteral("doc.idx - Tallowmere"));
+        QVERIFY(!w().isModified());
+        QCOMPARE(loadDatabase(path.toStdString()).records.size(), 2u);
+        const QStringList backups = backupsOf(path);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(loadDatabase(file(backups[0]).toStdString()).records.size(), 3u);
+        QCOMPARE(statusMessage(w()), QStringLiteral("Saved doc.idx  (backup: %1)").arg(backups[0]));
+    }
+
+    void saveAsMovesTitleAndNotes() {
+        const QString path = openSmall();
+        writeText(path + ".notes", "0000002a\tkeep me\n");
+        w().openDatabase(path);
+        makeModified();
+        const QString target = file("copy.idx");
+        prompter_->path("saveFileName", target);
+        trigger(&w(), "Save &As...");
+        const Prompt asked = prompter_->prompts.first();
+        QCOMPARE(asked.title, QStringLiteral("Save AOL database as"));
+        QCOMPARE(asked.dir, path);
+        QCOMPARE(asked.filter, kSaveFilter);
+        QCOMPARE(w().windowTitle(), QStringLiteral("copy.idx - Tallowmere"));
+        QCOMPARE(w().filePath(), target);
+        QCOMPARE(statusMessage(w()), QStringLiteral("Saved copy.idx"));  // nothing to back up
+        // The status line names the file the records were read from.
+        QVERIFY(w().statusLabel()->text().startsWith(QStringLiteral("doc.idx  |  ")));
+        QCOMPARE(readAll(target + ".notes"), QByteArray("0000002a\tkeep me\n"));
+        QCOMPARE(readAll(path + ".notes"), QByteArray("0000002a\tkeep me\n"));
+        QCOMPARE(loadDatabase(target.toStdString()).records.size(), 2u);
+    }
+
+    void saveAsWithoutNotesWritesNoSidecar() {
+        openSmall();
+        const QString target = file("plain.idx");
+        prompter_->path("saveFileName", target);
+        trigger(&w(), "Save &As...");
+        QVERIFY(QFileInfo::exists(target));
+        QVERIFY(!QFileInfo::exists(target + ".notes"));
+    }
+
+    void saveToSamePathLeavesSidecar() {
+        const QString path = openSmall();
+        writeText(path + ".notes", "0000002a\tnote\n");
+        w().openDatabase(path);
+        writeText(path + ".notes", "changed behind the window's back\n");
+        makeModified();
+        trigger(&w(), "&Save");
+        QCOMPARE(readAll(path + ".notes"), QByteArray("changed behind the window's back\n"));
+    }
+
+    void failedSaveKeepsDocument_data() {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("save over a folder") << false;
+        QTest::newRow("save as through a file") << true;
+    }
+    void failedSaveKeepsDocument() {
+        QFETCH(bool, saveAs);
+        const QString path = openSmall();
+        makeModified();
+        QString target = path;
+        if (saveAs) {
+            target = path + "/x.idx";
+            prompter_->path("saveFileName", target);
+        } else {
+            blockWrites(path);
+        }
+        prompter_->button("critical", QMessageBox::Ok);
+        trigger(&w(), saveAs ? "Save &As..." : "&Save");
+        const Prompt failed = prompter_->prompts.last();
+        QCOMPARE(failed.title, QStringLiteral("Save failed"));
+        QCOMPARE(failed.text, QStringLiteral("Could not write ") + target);
+        QCOMPARE(w().windowTitle(), QStringLiteral("*doc.idx - Tallowmere"));
+        QCOMPARE(w().filePath(), path);
+        QVERIFY(w().isModified());
+    }
+
+    void promptBeforeOpen_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("savedFirst");
+        QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false << false;
+        QTest::newRow("discard") << int(QMessageBox::Discard) << false << true << false;
+        QTest::newRow("save") << int(QMessageBox::Save) << false << true << true;
+        QTest::newRow("save fails") << int(QMessageBox::Save) << true << false << false;
+    }
+    void promptBeforeOpen() {
+        QFETCH(int, answer);
+        QFETCH(bool, saveFails);
+        QFETCH(bool, opens);
+        QFETCH(bool, savedFirst);
+        const QString path = openSmall();
+        makeModified();
+        const QString other = writeDatabase(*dir_, "other.idx", smallFile(100));
+        if (saveFails) blockWrites(path);
+
+        prompter_->button("question", QMessageBox::StandardButton(answer));
+        if (saveFails) prompter_->button("critical", QMessageBox::Ok);
+        if (opens) prompter_->path("openFileName", other);
+        trigger(&w(), "&Open...");
+
+        const Prompt question = prompter_->prompts.first();
+        QCOMPARE(question.title, QStringLiteral("Unsaved changes"));
+        QCOMPARE(question.text, kUnsavedText);
+        QCOMPARE(question.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(prompter_->ofKind("openFileName").size(), opens ? 1 : 0);
+        QCOMPARE(w().filePath(), opens ? other : path);
+        QCOMPARE(w().isModified(), !opens);
+        if (!saveFails) QCOMPARE(loadDatabase(path.toStdString()).records.size(), savedFirst ? 2u : 3u);
+    }
+
+    void promptBeforeClose_data() {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("unchanged: no prompt") << false << 0 << false << true;
+        QTest::newRow("cancel") << true << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("discard") << true << int(QMessageBox::Discard) << false << true;
+        QTest::newRow("save") << true << int(QMessageBox::Save) << false << true;
+        QTest::newRow("save fails") << true << int(QMessageBox::Save) << true << false;
+    }
+    void promptBeforeClose() {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, saveFails);
+        QFETCH(bool, closes);
+        const QString path = openSmall();
+        if (modified) makeModified();
+        if (saveFails) blockWrites(path);
+        if (modified) prompter_->button("question", QMessageBox::StandardButton(answer));
+        if (saveFails) prompter_->button("critical", QMessageBox::Ok);
+        trigger(&w(), "&Quit");
+        QCOMPARE(w().isVisible(), !closes);
+        QCOMPARE(prompter_->ofKind("question").size(), modified ? 1 : 0);
+    }
+
+    void notesFromSidecar() {
+        const QString path = writeDatabase(*dir_, "noted.idx", smallFile());
+        writeText(path + ".notes",
+                  "0000002a\tfirst\\nsecond\r\n"
+                  "0000002B\tupper case gid\n"
+                  "000002c\tseven digits\n"
+                  "0000002cc\tnine digits\n");
+        w().openDatabase(path);
+        QCOMPARE(w().notes().size(), 2u);
+        QCOMPARE(w().notes().at(42), QStringLiteral("first\nsecond"));
+        QCOMPARE(w().notes().at(43), QStringLiteral("upper case gid"));
+        const QModelIndex note = w().sortProxy()->index(0, RecordTableModel::ColNote);
+        QCOMPARE(note.data().toString(), QStringLiteral("first\nsecond"));
+        QCOMPARE(note.data(Qt::ToolTipRole).toString(), QStringLiteral("first\nsecond"));
+
+        QTest::keyClicks(w().filterEdit(), "upper case");
+        QCOMPARE(shownRecords(w()), (QList<int>{1}));
+        w().filterEdit()->clear();
+
+        // Any note edit writes the whole sidecar back, normalised.
+        selectRecord(w(), 2);
+        prompter_->input("multiLineText", "  third's note \n");
+        trigger(&w(), "Record &note...");
+        QCOMPARE(readAll(path + ".notes"),
+                 QByteArray("0000002a\tfirst\\nsecond\n0000002b\tupper case gid\n0000002c\tthird's note\n"));
+    }
+
+    void noteCommand() {
+        const QString path = openSmall("notes.idx");
+        selectRecord(w(), 1);
+        prompter_->input("multiLineText", "line one\\nline two");
+        trigger(&w(), "Record &note...");
+        const Prompt asked = prompter_->prompts.last();
+        QCOMPARE(asked.title, QStringLiteral("Record note"));
+        QCOMPARE(asked.text, QStringLiteral("Note for gid 0x0000002b (kept in notes.idx.notes, searchable from the "
+                                            "Filter box; empty removes the note):"));
+        QCOMPARE(asked.initial, QString());
+        QCOMPARE(readAll(path + ".notes"), QByteArray("0000002b\tline one\\nline two\n"));
+        QVERIFY(!w().isModified());
+        QCOMPARE(w().windowTitle(), QStringLiteral("notes.idx - Tallowmere"));
+        QCOMPARE(currentRecord(w()), 1);
+        QCOMPARE(w().sortProxy()->index(1, RecordTableModel::ColNote).data().toString(),
+                 QStringLiteral("line one\\nline two"));
+
+        // The typed backslash-n comes back as a line break after reopening.
+        w().openDatabase(path);
+        QCOMPARE(w().notes().at(43), QStringLiteral("line one\nline two"));
+
+        // Cancel changes nothing; the dialog starts from the current note.
+        selectRecord(w(), 1);
+        prompter_->input("multiLineText", "ignored", false);
+        trigger(&w(), "Record &note...");
+        QCOMPARE(prompter_->prompts.last().initial, QStringLiteral("line one\nline two"));
+        QCOMPARE(w().notes().at(43), QStringLiteral("line one\nline two"));
+
+        // White space alone removes the note; the last one removed leaves an empty sidecar.
+        prompter_->input("multiLineText", " \n\t ");
+        trigger(&w(), "Record &note...");
+        QVERIFY(w().notes().find(43) == w().notes().end());
+        QVERIFY(QFileInfo::exists(path + ".notes"));
+        QCOMPARE(readAll(path + ".notes"), QByteArray());
+    }
+
+    void noteFollowsFilterAtOnce() {
+        openSmall();
+        QTest::keyClicks(w().filterEdit(), "zebra");
+        QCOMPARE(shownRecords(w()), QList<int>{});
+        w().filterEdit()->clear();
+        selectRecord(w(), 2);
+        prompter_->input("multiLineText", "Zebra crossing");
+        trigger(&w(), "Record &note...");
+        QTest::keyClicks(w().filterEdit(), "zebra");
+        QCOMPARE(shownRecords(w()), (QList<int>{2}));
+    }
+
+    void openingClearsNotes() {
+        const QString first = openSmall("a.idx");
+        writeText(first + ".notes", "0000002a\tfrom a\n");
+        w().openDatabase(first);
+        QCOMPARE(w().notes().size(), 1u);
+
+        const QString broken = file("broken.idx");
+        writeText(broken, "junk");
+        writeText(broken + ".notes", "00000007\tfrom broken\n");
+        prompter_->button("warning", QMessageBox::Ok);
+        w().openDatabase(broken);
+        QCOMPARE(w().notes().size(), 1u);
+        QCOMPARE(w().notes().at(7), QStringLiteral("from broken"));
+    }
+
+    void dropOpensFile() {
+        openSmall();
+        const QString other = writeDatabase(*dir_, "dropped.idx", smallFile(100));
+        dropFile(other);
+        QTRY_COMPARE(w().filePath(), other);
+        QCOMPARE(w().windowTitle(), QStringLiteral("dropped.idx - Tallowmere"));
+    }
+
+    void dropAsksAboutUnsavedEdits() {
+        const QString path = openSmall();
+        makeModified();
+        const QString other = writeDatabase(*dir_, "dropped.idx", smallFile(100));
+        prompter_->button("question", QMessageBox::Cancel);
+        dropFile(other);
+        QTRY_COMPARE(prompter_->ofKind("question").size(), 1);
+        QCOMPARE(w().filePath(), path);
+        QVERIFY(w().isModified());
+    }
+
+    void dropIgnoresNonFiles() {
+        QMimeData mime;
+        mime.setText("not a file");
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(&w(), &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    void autoOpen_data() {
+        QTest::addColumn<QString>("where");    // "" = nothing nearby
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("message");  // expected status message; %1 = path
+        QTest::newRow("nothing nearby") << QString() << false
+                                        << QStringLiteral("No AOL main.idx found nearby \u2014 use File \u25b8 Open.");
+        QTest::newRow("beside the program") << "main.idx" << true << "Auto-opened the AOL database at %1";
+        QTest::newRow("in idb two folders up") << "idb/main.idx" << true << "Auto-opened the AOL database at %1";
+        QTest::newRow("not a database") << "main.idx" << false << QString();
+    }
+    void autoOpen() {
+        QFETCH(QString, where);
+        QFETCH(bool, valid);
+        QFETCH(QString, message);
+        const QString start = file("a/b");
+        QVERIFY(QDir().mkpath(start));
+        QString path;
+        if (!where.isEmpty()) {
+            const QString folder = where.startsWith("idb/") ? file("") : start + "/";
+            QVERIFY(QDir().mkpath(QFileInfo(folder + where).absolutePath()));
+            path = QFileInfo(folder + where).absoluteFilePath();
+            if (valid) smallFile().writeTo(path.toStdString());
+            else writeText(path, "not a database");
+        }
+        if (!where.isEmpty() && !valid) prompter_->button("warning", QMessageBox::Ok);
+        QCOMPARE(autoOpenDatabase(w(), start), valid);
+        QCOMPARE(statusMessage(w()), message.contains("%1") ? message.arg(path) : message);
+        QCOMPARE(w().filePath(), path);
+    }
+
+    void startupWithArgumentOpensIt() {
+        const QString path = writeDatabase(*dir_, "arg.idx", smallFile());
+        QVERIFY(QDir().mkpath(file("start")));
+        smallFile().writeTo(dir_->file("main.idx"));  // would be found; the argument wins
+        openAtStartup(w(), {path, QStringLiteral("--detect")}, file("start"));
+        QCOMPARE(w().filePath(), path);
+        QCOMPARE(statusMessage(w()), QString());
+    }
+};
+
+QTEST_MAIN(DocumentsTest)
+#include "tst_documents.moc"
