@@ -1,0 +1,72 @@
+#pragma once
+// Runs a built program as a user would: arguments as a list (no shell), standard input
+// closed, standard output and error captured, the exit code returned.
+
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tallow::clitest {
+
+struct RunResult {
+    int exitCode = -1;   // -1 when the program did not exit normally (a crash)
+    std::string out;
+    std::string err;
+};
+
+inline std::string binPath(const std::string& program) { return std::string(TALLOW_BIN_DIR) + "/" + program; }
+
+inline std::string readAllFd(int fd) {
+    std::string data;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+    return data;
+}
+
+// `env` entries ("NAME=value") are added to the inherited environment.
+inline RunResult run(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env = {}) {
+    char outName[] = "/tmp/tallowmere-cli-out-XXXXXX";
+    char errName[] = "/tmp/tallowmere-cli-err-XXXXXX";
+    const int outFd = ::mkstemp(outName);
+    const int errFd = ::mkstemp(errName);
+    RunResult result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devNull, 0);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    ::lseek(outFd, 0, SEEK_SET);
+    ::lseek(errFd, 0, SEEK_SET);
+    result.out = readAllFd(outFd);
+    result.err = readAllFd(errFd);
+    ::close(outFd);
+    ::close(errFd);
+    ::unlink(outName);
+    ::unlink(errName);
+    return result;
+}
+
+// Runs tallowmere-cli.
+inline RunResult cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    return run(binPath("tallowmere-cli"), args, env);
+}
+
+}  // namespace tallow::clitest
