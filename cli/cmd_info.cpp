@@ -2,6 +2,7 @@
 #include "cli/common.h"
 
 #include "core/reader.h"
+#include "transform/era.h"
 
 namespace tallow::cli {
 namespace {
@@ -22,6 +23,11 @@ int runInfo(const QStringList& args) {
                              db.header[3]);
     out += QStringLiteral("records: %1\n").arg(db.records.size());
     out += QStringLiteral("issues: %1\n").arg(db.issues.size());
+    if (db.valid) {
+        const EraVerdict era = classifyEra(db);
+        out += QStringLiteral("era: %1\n").arg(QString::fromStdString(era.label));
+        out += QStringLiteral("era-detail: %1\n").arg(QString::fromStdString(era.detail));
+    }
     printOut(out);
     return db.valid ? kExitOk : kExitFailed;
 }

@@ -43,6 +43,14 @@ TEST_F(CliCore, InfoOfAValidFile) {
               "path: " + clean + "\nvalid: yes\nheader: 0x00000001 0x00000002 0x00000003 0xabcdef01\nrecords: 3\nissues: 0\n");
 }
 
+TEST_F(CliCore, InfoNamesTheEra) {
+    const auto r = cli({"info", clean});
+    EXPECT_NE(r.out.find("\nissues: 0\nera: AOL 3.0-7.0 era (or CompuServe)\n"
+                         "era-detail: 3 recs: 1 pic, 0 atom, 1 bin, 1 text; picture records present\n"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(CliCore, InfoOfFilesThatDoNotParse) {
     writeFileBytes(dir.path() / "bad.idx", bytesOf("not a database at all, clearly"));
     const auto bad = cli({"info", dir.file("bad.idx")});
