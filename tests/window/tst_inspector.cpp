@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTest>
 
@@ -161,7 +162,7 @@ private slots:
     void noCurrentRowKeepsThePanes() {
         openWindow("name\tnumber\tsource\n");
         selectRecord(*window_, CodedText);
-        QTest::keyClicks(window_->filterEdit(), QStringLiteral("no record holds this"));
+        window_->filterEdit()->setText(QStringLiteral("zzzz"));
         QCOMPARE(window_->sortProxy()->rowCount(), 0);
         QCOMPARE(window_->textPane()->toPlainText(), QStringLiteral("coded text"));
         QCOMPARE(window_->atomsPane()->toPlainText(), kNotAtoms);
@@ -173,9 +174,8 @@ private slots:
         QTest::addColumn<bool>("coded");
         QTest::addColumn<int>("lines");
         QTest::addColumn<QString>("lastLine");
-        const QString fullRowEnd = QStringLiteral("  |ZZZZZZZZZZZZZZZZ|");
         QTest::newRow("empty") << 0 << false << 0 << QString();
-        QTest::newRow("one row") << 16 << false << 1 << QStringLiteral("00000000") + fullRowEnd.left(0);
+        QTest::newRow("one row") << 16 << false << 1 << QStringLiteral("00000000");
         QTest::newRow("second row of one byte") << 17 << false << 2 << QStringLiteral("00000010  5a ");
         QTest::newRow("exactly at the limit") << 8192 << false << 512 << QStringLiteral("00001ff0");
         QTest::newRow("one past the limit") << 8193 << false << 513 << QStringLiteral("... (8192 of 8193 bytes)");
@@ -232,6 +232,7 @@ private slots:
         openWindow("name\tnumber\tsource\n");
         auto* target = qobject_cast<QPlainTextEdit*>(window_->tabWidget()->widget(pane));
         QVERIFY(target != nullptr);
+        const int untouched = window_->atomsPane()->font().pointSize();
         QFont font = target->font();
         font.setPointSize(startSize);
         target->setFont(font);
@@ -240,7 +241,7 @@ private slots:
         QCOMPARE(target->font().pointSize(), expected);
         QCOMPARE(target->font().family(), font.family());
         for (QPlainTextEdit* other : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
-            if (other != target) QCOMPARE(other->font().pointSize(), window_->baseFontSize());
+            if (other != target) QCOMPARE(other->font().pointSize(), untouched);
     }
 
     void ctrlWheelDoesNotScrollThePane() {
@@ -251,14 +252,15 @@ private slots:
         QScrollBar* bar = window_->textPane()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
+        const int size = window_->textPane()->font().pointSize();
 
         sendWheel(window_->textPane()->viewport(), -120, Qt::ControlModifier);
         QCOMPARE(bar->value(), 0);
-        QCOMPARE(window_->textPane()->font().pointSize(), window_->baseFontSize() - 1);
+        QCOMPARE(window_->textPane()->font().pointSize(), size - 1);
 
         sendWheel(window_->textPane()->viewport(), -120, Qt::NoModifier);
         QVERIFY(bar->value() > 0);
-        QCOMPARE(window_->textPane()->font().pointSize(), window_->baseFontSize() - 1);
+        QCOMPARE(window_->textPane()->font().pointSize(), size - 1);
     }
 };
 
