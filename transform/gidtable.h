@@ -35,6 +35,16 @@ public:
         }
     }
 
+    // Starts loading the slot where a lookup of `gid` begins; the table is far larger than
+    // the caches, so a merge asks for each slot some records ahead of using it.
+    void prefetch(std::uint32_t gid) const {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(&slots_[home(gid)]);
+#else
+        (void)gid;
+#endif
+    }
+
     // The position already stored for `gid`, or kNone after storing `position` for it.
     std::uint32_t findOrInsert(std::uint32_t gid, std::uint32_t position) {
         for (std::size_t i = home(gid);; i = (i + 1) & mask_) {

@@ -5,6 +5,16 @@
 namespace tallow {
 namespace {
 
+constexpr std::size_t kPrefetchDistance = 8;
+
+void prefetchPayload(const Record& r) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (r.typeLetter() == 'b' && !r.payload.empty()) __builtin_prefetch(r.payload.data());
+#else
+    (void)r;
+#endif
+}
+
 template <typename Key>
 void countIn(std::vector<std::pair<Key, std::uint64_t>>& list, const Key& key) {
     for (auto& entry : list) {
@@ -16,10 +26,12 @@ void countIn(std::vector<std::pair<Key, std::uint64_t>>& list, const Key& key) {
     list.emplace_back(key, 1);
 }
 
-void skip(HarvestReport& report, const Record& r, const std::string& reason) {
+// `reason()` is only called for a record that gets a sample line: most skipped records don't.
+template <typename Reason>
+void skip(HarvestReport& report, const Record& r, Reason reason) {
     ++report.skipped;
     if (report.samples.size() < report.sampleLimit)
-        report.samples.push_back("gid 0x" + hexNoPad(r.gid) + " type " + typeName(r) + " skipped: " + reason);
+        report.samples.push_back("gid 0x" + hexNoPad(r.gid) + " type " + typeName(r) + " skipped: " + reason());
 }
 
 void keep(Database& result, HarvestReport& report, const Record& r) {
@@ -49,15 +61,20 @@ Database harvestTo40(const Database& source, const HarvestOptions& options, Harv
     report.sourceRecords = source.records.size();
 
     Bytes scratch;
-    for (const Record& r : source.records) {
+    const std::size_t count = source.records.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // The picture test reads the first bytes of payloads scattered over the whole file
+        // image; asking for them a few records early hides most of the wait.
+        if (!options.keepBinary && i + kPrefetchDistance < count) prefetchPayload(source.records[i + kPrefetchDistance]);
+        const Record& r = source.records[i];
         const std::uint8_t type = r.typeLetter();
         if (r.flags & kFlagDel) {
             ++report.deleted;
-            skip(report, r, "deleted (tombstone)");
+            skip(report, r, [] { return "deleted (tombstone)"; });
         } else if (type == 'a' || type == 'l' || type == 'p' || type == 't') {
             keep(result, report, r);
         } else if (type != 'b') {
-            skip(report, r, "not a 4.0 content type");
+            skip(report, r, [] { return "not a 4.0 content type"; });
         } else if (options.keepBinary) {
             keep(result, report, r);
         } else {
@@ -70,7 +87,7 @@ Database harvestTo40(const Database& source, const HarvestOptions& options, Harv
                 countIn(report.liftedKinds, std::string(kind));
             } else {
                 ++report.opaqueBinary;
-                skip(report, r, "opaque 8/9.x binary (" + std::to_string(r.length) + " bytes)");
+                skip(report, r, [&r] { return "opaque 8/9.x binary (" + std::to_string(r.length) + " bytes)"; });
             }
         }
     }

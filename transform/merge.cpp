@@ -7,6 +7,7 @@ namespace tallow {
 namespace {
 
 constexpr std::size_t kMaxConflictLines = 40;
+constexpr std::size_t kPrefetchDistance = 16;
 
 bool usable(const MergeInput& input) { return input.database != nullptr && input.database->valid; }
 
@@ -44,7 +45,10 @@ Database mergeDatabases(const std::vector<MergeInput>& inputs, MergePolicy polic
         report.totalRecords += db.records.size();
         std::uint64_t newRecords = 0;
 
-        for (const Record& incoming : db.records) {
+        const std::size_t count = db.records.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kPrefetchDistance < count) positions.prefetch(db.records[i + kPrefetchDistance].gid);
+            const Record& incoming = db.records[i];
             const auto nextPosition = static_cast<std::uint32_t>(result.records.size());
             const std::uint32_t position = positions.findOrInsert(incoming.gid, nextPosition);
             if (position == GidTable::kNone) {

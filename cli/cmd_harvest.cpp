@@ -1,0 +1,54 @@
+// harvest CURRENT SOURCE OUT [--overwrite]: brings the AOL 4.0 content of a newer database
+// into an AOL 4.0 one and writes the result.
+#include "cli/common.h"
+
+#include "transform/harvest.h"
+#include "transform/merge.h"
+
+#include <QFileInfo>
+
+namespace tallow::cli {
+namespace {
+
+int runHarvest(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("CURRENT"), QStringLiteral("The AOL 4.0 database to harvest into."));
+    parser.addPositionalArgument(QStringLiteral("SOURCE"), QStringLiteral("The newer database to harvest from."));
+    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Where to write the result."));
+    const QCommandLineOption overwrite(QStringLiteral("overwrite"),
+                                       QStringLiteral("Harvested records win gid collisions (default: CURRENT wins)."));
+    parser.addOption(overwrite);
+    int code = 0;
+    if (!parseArgs(parser, QStringLiteral("harvest CURRENT SOURCE OUT [--overwrite]"), args, 3, code)) return code;
+    const QStringList positional = parser.positionalArguments();
+
+    const auto current = loadValid(positional.at(0));
+    if (!current) return kExitFailed;
+    const auto source = loadValid(positional.at(1));
+    if (!source) return kExitFailed;
+
+    HarvestReport harvestReport;
+    harvestReport.sampleLimit = 20;
+    const Database harvested =
+        harvestTo40(*source, HarvestOptions{HarvestMode::ContentHarvest, false}, harvestReport);
+    if (!harvested.valid) return fail(QString::fromStdString(harvested.error));
+
+    // The input placed first wins every collision and lends the result its header.
+    const MergeInput currentInput{QFileInfo(positional.at(0)).fileName().toStdString(), &*current};
+    const MergeInput harvestedInput{"harvested", &harvested};
+    const std::vector<MergeInput> inputs = parser.isSet(overwrite)
+                                               ? std::vector<MergeInput>{harvestedInput, currentInput}
+                                               : std::vector<MergeInput>{currentInput, harvestedInput};
+    MergeReport mergeReport;
+    const Database merged = mergeDatabases(inputs, MergePolicy::FirstWins, mergeReport);
+    if (!merged.valid) return fail(QString::fromStdString(merged.error));
+
+    printOut(QString::fromStdString(formatHarvestReport(harvestReport) + "\n" + formatMergeReport(mergeReport)));
+    return saveAndReport(merged, positional.at(2)) ? kExitOk : kExitFailed;
+}
+
+const Registration reg{{"harvest", "harvest CURRENT SOURCE OUT [--overwrite]",
+                        "Merge the AOL 4.0 content of a newer SOURCE into CURRENT and write OUT.", 80, &runHarvest}};
+
+}  // namespace
+}  // namespace tallow::cli
