@@ -1,0 +1,643 @@
+// The record editing commands driven through the real window with scripted dialogs: adding,
+// deleting, flags, replacing and exporting payloads, and exporting a range as a new file.
+
+#include "core/reader.h"
+#include "core/vocabulary.h"
+#include "support_editing.h"
+#include "support_fakeprompter.h"
+#include "support_window.h"
+
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTest>
+
+using namespace tallow;
+using namespace tallow::testing;
+using namespace tallow::testing::editing;
+using namespace tallow::fixture;
+
+using GidList = QList<std::uint32_t>;
+
+namespace {
+
+const QString kAdd = QStringLiteral("&Add record...");
+const QString kDelete = QStringLiteral("&Delete record");
+const QString kFlags = QStringLiteral("Edit &flags...");
+const QString kReplace = QStringLiteral("&Replace data...");
+const QString kExportData = QStringLiteral("&Export data...");
+const QString kExportRange = QStringLiteral("Export &records to .idx...");
+const QString kDbFilter = QStringLiteral("AOL databases (*.idx);;All files (*)");
+
+// 0: text, 1: coded binary (plain bytes 01 02 03), 2: picture.
+FileBuilder threeRecords() {
+    return FileBuilder()
+        .headerWords(1, 2, 3, 4)
+        .record(rec(10, 't', "ten"))
+        .record(rec(11, 'b', bytesOf({1, 2, 3})).enc())
+        .record(rec(12, 'p', bytesOf({0x89, 'P', 'N', 'G'})));
+}
+
+// Twelve text records, gids 100..111.
+FileBuilder twelveRecords() {
+    FileBuilder file;
+    file.headerWords(7, 8, 9, 10);
+    for (int i = 0; i < 12; ++i) file.record(rec(100 + i, 't', "record " + std::to_string(i)));
+    return file;
+}
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values) out.append(static_cast<char>(v));
+    return out;
+}
+
+}  // namespace
+
+class EditTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<FakePrompter> prompter_;
+    std::unique_ptr<MainWindow> window_;
+
+    QString pathOf(const QString& name) const { return QString::fromStdString(dir_->file(name.toStdString())); }
+    QString open(const FileBuilder& file, const QString& name = QStringLiteral("main.idx")) {
+        const QString path = writeDatabase(*dir_, name, file);
+        window_->openDatabase(path);
+        return path;
+    }
+    void writeFile(const QString& name, const QByteArray& content) {
+        writeFileBytes(dir_->file(name.toStdString()), Bytes(content.begin(), content.end()));
+    }
+    void run(const QString& action, const QStringList& steps) {
+        script(*prompter_, steps);
+        trigger(window_.get(), action);
+    }
+    const Record& recordAt(int index) const { return window_->database().records.at(static_cast<std::size_t>(index)); }
+    void selectRecords(const QList<int>& records) {
+        QItemSelectionModel* selection = window_->tableView()->selectionModel();
+        selection->clearSelection();
+        const QList<int> rows = shownRecords(*window_);
+        for (int record : records)
+            selection->select(window_->sortProxy()->index(static_cast<int>(rows.indexOf(record)), 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    // Marks the document modified through a real edit that changes nothing else.
+    void touchDocument() {
+        selectRecord(*window_, 0);
+        run(kFlags, {QStringLiteral("text=0x%1").arg(recordAt(0).flags, 4, 16, QLatin1Char('0'))});
+        QVERIFY(window_->isModified());
+        prompter_->prompts.clear();
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<TempDir>();
+        prompter_ = std::make_unique<FakePrompter>();
+        window_ = std::make_unique<MainWindow>(nullptr, prompter_.get());
+        window_->show();
+    }
+    void cleanup() {
+        QCOMPARE(prompter_->unexpected, 0);
+        QCOMPARE(prompter_->unanswered(), 0);
+        window_.reset();
+        prompter_.reset();
+        dir_.reset();
+    }
+
+    // --- Add record ---
+
+    void addRecordGid_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<uint>("gid");
+        QTest::newRow("decimal") << "42" << true << 42u;
+        QTest::newRow("decimal zero") << "0" << true << 0u;
+        QTest::newRow("decimal with leading zeros") << "007" << true << 7u;
+        QTest::newRow("hex, upper-case digits") << "0x2A" << true << 42u;
+        QTest::newRow("surrounding spaces") << "  0x1f  " << true << 31u;
+        QTest::newRow("largest hex") << "0xFFFFFFFF" << true << 4294967295u;
+        QTest::newRow("largest decimal") << "4294967295" << true << 4294967295u;
+        QTest::newRow("prefix alone") << "0x" << false << 0u;
+        QTest::newRow("one above 32 bits") << "4294967296" << false << 0u;
+        QTest::newRow("hex above 32 bits") << "0x100000000" << false << 0u;
+        QTest::newRow("upper-case X read as decimal") << "0X10" << false << 0u;
+        QTest::newRow("hex digits without prefix") << "1f" << false << 0u;
+        QTest::newRow("prefix twice") << "0x0x10" << false << 0u;
+        QTest::newRow("negative") << "-1" << false << 0u;
+        QTest::newRow("plus sign") << "+5" << false << 0u;
+        QTest::newRow("inner space") << "1 2" << false << 0u;
+    }
+    void addRecordGid() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(uint, gid);
+        open(threeRecords());
+        const DocumentState before = stateOf(*window_);
+
+        if (valid)
+            run(kAdd, {"text=" + text, "item=binary (b)", "openFileName="});
+        else
+            run(kAdd, {"text=" + text, "warning"});
+
+        const Prompt ask = prompter_->prompts.first();
+        QCOMPARE(ask.title, QStringLiteral("Add record"));
+        QCOMPARE(ask.text, QStringLiteral("GID (decimal or 0x-hex):"));
+        QCOMPARE(ask.initial, QStringLiteral("0x"));
+        if (!valid) {
+            const Prompt warning = prompter_->prompts.last();
+            QCOMPARE(warning.title, QStringLiteral("Add record"));
+            QCOMPARE(warning.text, QStringLiteral("Invalid GID."));
+            QVERIFY(stateOf(*window_) == before);
+            return;
+        }
+        QCOMPARE(window_->database().records.size(), 4u);
+        QCOMPARE(recordAt(3).gid, std::uint32_t(gid));
+        QCOMPARE(recordAt(3).flags, std::uint16_t('b'));
+        QCOMPARE(recordAt(3).payload.size(), 0u);
+        QCOMPARE(currentRecord(*window_), 3);
+        QVERIFY(window_->isModified());
+        QCOMPARE(window_->windowTitle(), QStringLiteral("*main.idx - Tallowmere"));
+    }
+
+    void addRecordTypeAndData_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("dataSteps");
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QByteArray>("payload");
+        const QString dataFile = QStringLiteral("openFileName=@data.bin");
+        QTest::newRow("atoms from a file") << "atoms (a)" << QStringList{dataFile} << 'a' << bytes({0, 0x4d, 0});
+        QTest::newRow("binary from a file") << "binary (b)" << QStringList{dataFile} << 'b' << bytes({0, 0x4d, 0});
+        QTest::newRow("picture, file missing: empty") << "picture (p)" << QStringList{"openFileName=@missing.bin"} << 'p'
+                                                      << QByteArray();
+        QTest::newRow("list, dialog cancelled: empty") << "list (l)" << QStringList{"openFileName="} << 'l'
+                                                       << QByteArray();
+        QTest::newRow("text as UTF-8") << "text (t)" << QStringList{QStringLiteral("multiLineText=h\u00e9llo")} << 't'
+                                       << QByteArray("h\xc3\xa9llo");
+        QTest::newRow("empty text") << "text (t)" << QStringList{"multiLineText="} << 't' << QByteArray();
+    }
+    void addRecordTypeAndData() {
+        QFETCH(QString, choice);
+        QFETCH(QStringList, dataSteps);
+        QFETCH(char, letter);
+        QFETCH(QByteArray, payload);
+        open(threeRecords());
+        writeFile(QStringLiteral("data.bin"), bytes({0, 0x4d, 0}));
+        for (QString& step : dataSteps) step.replace(QLatin1Char('@'), pathOf(QString()));
+
+        run(kAdd, QStringList{"text=500", "item=" + choice} + dataSteps);
+
+        const Prompt type = prompter_->prompts.at(1);
+        QCOMPARE(type.title, QStringLiteral("Add record"));
+        QCOMPARE(type.text, QStringLiteral("Type:"));
+        QCOMPARE(type.items, (QStringList{"atoms (a)", "picture (p)", "text (t)", "binary (b)", "list (l)"}));
+        QCOMPARE(type.current, 3);
+        const Prompt data = prompter_->prompts.at(2);
+        if (letter == 't') {
+            QCOMPARE(data.text, QStringLiteral("Text:"));
+            QCOMPARE(data.initial, QString());
+        } else {
+            QCOMPARE(data.title, QStringLiteral("Record data (cancel for empty)"));
+            QCOMPARE(data.filter, QString());
+        }
+        QCOMPARE(window_->database().records.size(), 4u);
+        QCOMPARE(recordAt(3).gid, 500u);
+        QCOMPARE(recordAt(3).flags, std::uint16_t(letter));
+        QCOMPARE(storedPayload(*window_, 3), payload);
+        QCOMPARE(recordAt(3).length, std::uint32_t(payload.size()));
+        QVERIFY(window_->isModified());
+    }
+
+    void addRecordOverExistingGid_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("modifiedBefore");
+        QTest::newRow("Yes") << "Yes" << false;
+        QTest::newRow("No, document unchanged") << "No" << false;
+        QTest::newRow("No, document already modified") << "No" << true;
+    }
+    void addRecordOverExistingGid() {
+        QFETCH(QString, answer);
+        QFETCH(bool, modifiedBefore);
+        open(threeRecords());
+        if (modifiedBefore) touchDocument();
+        const DocumentState before = stateOf(*window_);
+
+        // gid 11 is a coded binary record; the text type chosen here is not applied to it.
+        run(kAdd, {"text=0xb", "item=text (t)", QStringLiteral("multiLineText=h\u00e9llo"), "question=" + answer});
+
+        const Prompt question = prompter_->prompts.last();
+        QCOMPARE(question.title, QStringLiteral("Add record"));
+        QCOMPARE(question.text, QStringLiteral("GID 0x0000000b already exists (idx 1). Replace its data?"));
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        if (answer == QLatin1String("No")) {
+            QVERIFY(stateOf(*window_) == before);
+            return;
+        }
+        QCOMPARE(window_->database().records.size(), 3u);
+        QCOMPARE(recordAt(1).flags, std::uint16_t(kFlagEnc | 'b'));
+        QCOMPARE(storedPayload(*window_, 1), QByteArray("h\xc3\xa9llo"));
+        QCOMPARE(recordAt(1).length, 6u);
+        QCOMPARE(currentRecord(*window_), 1);
+        QVERIFY(window_->isModified());
+    }
+
+    // Every Cancel before the record is made leaves the document as it was.
+    void addRecordCancelled_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("gid dialog") << QStringList{"text!"};
+        QTest::newRow("blank gid") << QStringList{"text=   "};
+        QTest::newRow("type dialog") << QStringList{"text=77", "item!"};
+        QTest::newRow("text dialog") << QStringList{"text=77", "item=text (t)", "multiLineText!"};
+    }
+    void addRecordCancelled() {
+        QFETCH(QStringList, steps);
+        open(threeRecords());
+        const DocumentState before = stateOf(*window_);
+        run(kAdd, steps);
+        QCOMPARE(prompter_->prompts.size(), steps.size());
+        QVERIFY(stateOf(*window_) == before);
+    }
+
+    // --- Delete record ---
+
+    void deleteRecord_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<GidList>("gidsAfter");
+        QTest::addColumn<int>("currentAfter");
+        QTest::newRow("last of three") << 2 << "Yes" << "Delete record idx 2 (gid 0x0000000c)?" << GidList{10, 11} << 1;
+        QTest::newRow("middle: the next moves in") << 1 << "Yes" << "Delete record idx 1 (gid 0x0000000b)?"
+                                                   << GidList{10, 12} << 1;
+        QTest::newRow("first") << 0 << "Yes" << "Delete record idx 0 (gid 0x0000000a)?" << GidList{11, 12} << 0;
+        QTest::newRow("answered No") << 2 << "No" << "Delete record idx 2 (gid 0x0000000c)?" << GidList{10, 11, 12}
+                                     << 2;
+    }
+    void deleteRecord() {
+        QFETCH(int, selected);
+        QFETCH(QString, answer);
+        QFETCH(QString, question);
+        QFETCH(GidList, gidsAfter);
+        QFETCH(int, currentAfter);
+        open(threeRecords());
+        selectRecord(*window_, selected);
+
+        run(kDelete, {"question=" + answer});
+
+        QCOMPARE(prompter_->prompts.first().title, QStringLiteral("Delete record"));
+        QCOMPARE(prompter_->prompts.first().text, question);
+        QCOMPARE(gidsOf(window_->database()), gidsAfter);
+        QCOMPARE(currentRecord(*window_), currentAfter);
+        QCOMPARE(window_->isModified(), answer == QLatin1String("Yes"));
+    }
+
+    void deleteOnlyRecordSelectsNothing() {
+        open(FileBuilder().record(rec(5, 't', "alone")));
+        run(kDelete, {"question=Yes"});
+        QVERIFY(window_->database().records.empty());
+        QCOMPARE(currentRecord(*window_), -1);
+        QVERIFY(window_->tableView()->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(window_->isModified());
+        // Nothing is current any more, so the record commands have nothing to act on.
+        run(kDelete, {});
+        QCOMPARE(prompter_->prompts.size(), 1);
+    }
+
+    // Under a sort the command acts on the record the current row shows, not on the row number.
+    void deleteFollowsTheSortOrder() {
+        open(threeRecords());
+        window_->tableView()->sortByColumn(1, Qt::DescendingOrder);  // gid, descending
+        QCOMPARE(shownRecords(*window_), (QList<int>{2, 1, 0}));
+        window_->tableView()->selectRow(2);
+        run(kDelete, {"question=Yes"});
+        QCOMPARE(prompter_->prompts.first().text, QStringLiteral("Delete record idx 0 (gid 0x0000000a)?"));
+        QCOMPARE(gidsOf(window_->database()), (GidList{11, 12}));
+    }
+
+    // --- Edit flags ---
+
+    void editFlags_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("picture with del") << "0x0470" << true << 0x0470;
+        QTest::newRow("without prefix") << "0470" << true << 0x0470;
+        QTest::newRow("surrounding spaces") << "  0x0162 " << true << 0x0162;
+        QTest::newRow("upper-case digits") << "FFFF" << true << 0xFFFF;
+        QTest::newRow("short") << "0x74" << true << 0x74;
+        QTest::newRow("unchanged word still marks modified") << "0x0262" << true << 0x0262;
+        QTest::newRow("above 16 bits") << "10000" << false << 0x0262;
+        QTest::newRow("above 16 bits with prefix") << "0x10000" << false << 0x0262;
+        QTest::newRow("empty") << "" << false << 0x0262;
+        QTest::newRow("prefix alone") << "0x" << false << 0x0262;
+        QTest::newRow("upper-case X kept") << "0X10" << false << 0x0262;
+        QTest::newRow("prefix twice") << "0x0x10" << false << 0x0262;
+        QTest::newRow("not hex") << "12g4" << false << 0x0262;
+        QTest::newRow("negative") << "-1" << false << 0x0262;
+    }
+    void editFlags() {
+        QFETCH(QString, answer);
+        QFETCH(bool, valid);
+        QFETCH(int, flags);
+        open(threeRecords());
+        selectRecord(*window_, 1);
+
+        run(kFlags, valid ? QStringList{"text=" + answer} : QStringList{"text=" + answer, "warning"});
+
+        const Prompt ask = prompter_->prompts.first();
+        QCOMPARE(ask.title, QStringLiteral("Edit flags"));
+        QCOMPARE(ask.text, QStringLiteral("Flags word (hex) for gid 0x0000000b.\nLow byte = type char; bits 8-13 = "
+                                          "comp/enc/del/exp/dod/perm."));
+        QCOMPARE(ask.initial, QStringLiteral("0x0262"));
+        if (!valid) {
+            QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Edit flags"));
+            QCOMPARE(prompter_->prompts.last().text, QStringLiteral("Invalid hex value."));
+        }
+        QCOMPARE(int(recordAt(1).flags), flags);
+        QCOMPARE(window_->isModified(), valid);
+        QCOMPARE(currentRecord(*window_), 1);
+    }
+
+    void editFlagsCancelled() {
+        open(threeRecords());
+        const DocumentState before = stateOf(*window_);
+        run(kFlags, {"text!"});
+        QVERIFY(stateOf(*window_) == before);
+    }
+
+    // --- Replace data ---
+
+    void replaceDataKeepsTheBytesAsTheyAre() {
+        open(threeRecords());
+        writeFile(QStringLiteral("new.bin"), bytes({9, 8, 7, 6}));
+        selectRecord(*window_, 1);
+
+        run(kReplace, {"openFileName=" + pathOf("new.bin")});
+
+        const Prompt ask = prompter_->prompts.first();
+        QCOMPARE(ask.title, QStringLiteral("Replace record data from file"));
+        QCOMPARE(ask.filter, QString());
+        QCOMPARE(storedPayload(*window_, 1), bytes({9, 8, 7, 6}));
+        QCOMPARE(recordAt(1).flags, std::uint16_t(kFlagEnc | 'b'));
+        QCOMPARE(recordAt(1).length, 4u);
+        QCOMPARE(currentRecord(*window_), 1);
+        QVERIFY(window_->isModified());
+    }
+
+    void replaceDataFailures_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("dialog cancelled") << "";
+        QTest::newRow("file missing") << "missing.bin";
+    }
+    void replaceDataFailures() {
+        QFETCH(QString, chosen);
+        open(threeRecords());
+        const DocumentState before = stateOf(*window_);
+        const QString path = chosen.isEmpty() ? QString() : pathOf(chosen);
+        run(kReplace, path.isEmpty() ? QStringList{"openFileName="} : QStringList{"openFileName=" + path, "warning"});
+        if (!path.isEmpty()) {
+            QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Replace data"));
+            QCOMPARE(prompter_->prompts.last().text, "Cannot read " + path);
+        }
+        QVERIFY(stateOf(*window_) == before);
+    }
+
+    // --- Export data ---
+
+    void exportDataWritesDecodedBytes_data() {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("text") << 0 << "rec_gid0000000a_text.bin" << QByteArray("ten");
+        QTest::newRow("coded binary: decoded") << 1 << "rec_gid0000000b_binary.bin" << bytes({1, 2, 3});
+        QTest::newRow("picture") << 2 << "rec_gid0000000c_picture.bin" << bytes({0x89, 'P', 'N', 'G'});
+    }
+    void exportDataWritesDecodedBytes() {
+        QFETCH(int, record);
+        QFETCH(QString, proposed);
+        QFETCH(QByteArray, written);
+        open(threeRecords());
+        selectRecord(*window_, record);
+        const DocumentState before = stateOf(*window_);
+        // A longer file already there is replaced entirely.
+        writeFile(QStringLiteral("out.bin"), QByteArray(100, 'x'));
+
+        run(kExportData, {"saveFileName=" + pathOf("out.bin")});
+
+        const Prompt ask = prompter_->prompts.first();
+        QCOMPARE(ask.title, QStringLiteral("Export record payload"));
+        QCOMPARE(ask.dir, proposed);
+        QCOMPARE(ask.filter, QString());
+        QCOMPARE(fileContent(pathOf("out.bin")), written);
+        QCOMPARE(statusMessage(*window_), QStringLiteral("Exported out.bin"));
+        QVERIFY(stateOf(*window_) == before);
+    }
+
+    // The proposal stays a plain file name, whatever the type letter in the file is.
+    void exportDataProposedName_data() {
+        QTest::addColumn<uint>("gid");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("picture") << 42u << int('p') << "rec_gid0000002a_picture.bin";
+        QTest::newRow("atoms, flag bits ignored") << 0xdeadbeefu << (kFlagDel | 'a') << "rec_giddeadbeef_atoms.bin";
+        QTest::newRow("list") << 1u << int('l') << "rec_gid00000001_list.bin";
+        QTest::newRow("unknown printable letter") << 1u << int('Z') << "rec_gid00000001_'Z'.bin";
+        QTest::newRow("unprintable letter") << 1u << 0x01 << "rec_gid00000001_0x1.bin";
+        QTest::newRow("slash") << 1u << int('/') << "rec_gid00000001_'_'.bin";
+        QTest::newRow("backslash") << 1u << int('\\') << "rec_gid00000001_'_'.bin";
+        QTest::newRow("colon") << 1u << int(':') << "rec_gid00000001_'_'.bin";
+    }
+    void exportDataProposedName() {
+        QFETCH(uint, gid);
+        QFETCH(int, flags);
+        QFETCH(QString, proposed);
+        RecordSpec spec = rec(gid, 'b', "x");
+        spec.flags = static_cast<std::uint16_t>(flags);
+        open(FileBuilder().record(spec));
+        run(kExportData, {"saveFileName="});
+        QCOMPARE(prompter_->prompts.first().dir, proposed);
+        QVERIFY(!window_->isModified());
+    }
+
+    void exportReplaceExportRoundTrip() {
+        open(threeRecords());
+        selectRecord(*window_, 1);
+        run(kExportData, {"saveFileName=" + pathOf("first.bin")});
+        QCOMPARE(fileContent(pathOf("first.bin")), bytes({1, 2, 3}));
+
+        // The decoded bytes go back in as stored bytes, so the enc coding is applied on the way out again.
+        run(kReplace, {"openFileName=" + pathOf("first.bin")});
+        run(kExportData, {"saveFileName=" + pathOf("second.bin")});
+        QCOMPARE(fileContent(pathOf("second.bin")), bytes({1 ^ kEncMask, 2 ^ kEncMask, 3 ^ kEncMask}));
+    }
+
+    void exportDataCannotWrite_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("folder missing") << "nowhere/out.bin";
+        QTest::newRow("a folder") << "folder";
+    }
+    void exportDataCannotWrite() {
+        QFETCH(QString, target);
+        open(threeRecords());
+        QVERIFY(QDir(pathOf(QString())).mkdir(QStringLiteral("folder")));
+        const QString path = pathOf(target);
+        const QStringList filesBefore = QDir(pathOf(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        run(kExportData, {"saveFileName=" + path, "warning"});
+
+        QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Export data"));
+        QCOMPARE(prompter_->prompts.last().text, "Cannot write " + path);
+        QCOMPARE(QDir(pathOf(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+        QVERIFY(QDir(pathOf("folder")).isEmpty());
+        QCOMPARE(statusMessage(*window_), QString());
+    }
+
+    // --- Export records to .idx ---
+
+    void exportRangeDefaults_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("firstDefault");
+        QTest::addColumn<int>("firstAnswer");
+        QTest::addColumn<int>("lastDefault");
+        QTest::addColumn<QString>("lastLabel");
+        QTest::newRow("no selection") << QList<int>{} << 0 << 0 << 11 << QStringLiteral("Last record index (0 \u2013 11):");
+        QTest::newRow("rows of 5, 9 and 7") << QList<int>{5, 9, 7} << 5 << 5 << 9
+                                           << QStringLiteral("Last record index (5 \u2013 11):");
+        QTest::newRow("one row") << QList<int>{3} << 3 << 3 << 3 << QStringLiteral("Last record index (3 \u2013 11):");
+        QTest::newRow("first answered beyond the selection")
+            << QList<int>{5, 9, 7} << 5 << 10 << 10 << QStringLiteral("Last record index (10 \u2013 11):");
+    }
+    void exportRangeDefaults() {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, firstDefault);
+        QFETCH(int, firstAnswer);
+        QFETCH(int, lastDefault);
+        QFETCH(QString, lastLabel);
+        open(twelveRecords());
+        selectRecords(selected);
+
+        run(kExportRange, {QStringLiteral("integer=%1").arg(firstAnswer), "integer!"});
+
+        const Prompt first = prompter_->prompts.at(0);
+        QCOMPARE(first.title, QStringLiteral("Export records"));
+        QCOMPARE(first.text, QStringLiteral("First record index (0 \u2013 11):"));
+        QCOMPARE(first.current, firstDefault);
+        const Prompt last = prompter_->prompts.at(1);
+        QCOMPARE(last.title, QStringLiteral("Export records"));
+        QCOMPARE(last.text, lastLabel);
+        QCOMPARE(last.current, lastDefault);
+        QVERIFY(!window_->isModified());
+    }
+
+    void exportRangeWritesANewDatabase() {
+        const QString mainPath = open(twelveRecords());
+        const DocumentState before = stateOf(*window_);
+        const QString out = pathOf("out.idx");
+
+        run(kExportRange, {"integer=2", "integer=4", "saveFileName=" + out});
+
+        const Prompt save = prompter_->prompts.last();
+        QCOMPARE(save.title, QStringLiteral("Export records to .idx"));
+        QCOMPARE(save.dir, mainPath);
+        QCOMPARE(save.filter, kDbFilter);
+        const Database written = loadDatabase(out.toStdString());
+        QVERIFY(written.valid);
+        QVERIFY(written.issues.empty());
+        QCOMPARE(gidsOf(written), (GidList{102, 103, 104}));
+        QCOMPARE(written.header, (std::array<std::uint32_t, 4>{7, 8, 9, 10}));
+        QCOMPARE(written.records[1].payload.toBytes(), bytesOf("record 3"));
+        QCOMPARE(statusMessage(*window_), QStringLiteral("Exported records 2\u20134 (3) to out.idx"));
+        QVERIFY(backupsBeside(out).isEmpty());
+        QVERIFY(stateOf(*window_) == before);
+    }
+
+    void exportRangeOverAnExistingFileBacksItUp() {
+        open(twelveRecords());
+        writeFile(QStringLiteral("out.idx"), QByteArray("old content"));
+        const QString out = pathOf("out.idx");
+
+        run(kExportRange, {"integer=11", "integer=11", "saveFileName=" + out});
+
+        QCOMPARE(gidsOf(loadDatabase(out.toStdString())), (GidList{111}));
+        const QStringList backups = backupsBeside(out);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(fileContent(pathOf(backups.first())), QByteArray("old content"));
+        QCOMPARE(statusMessage(*window_),
+                 QStringLiteral("Exported records 11\u201311 (1) to out.idx  (backup: %1)").arg(backups.first()));
+    }
+
+    // Accepting the proposed path overwrites the open file; the window keeps what it shows.
+    void exportRangeOverTheOpenFile() {
+        const QString mainPath = open(twelveRecords());
+        const QByteArray original = fileContent(mainPath);
+        const DocumentState before = stateOf(*window_);
+
+        run(kExportRange, {"integer=0", "integer=1", "saveFileName=" + mainPath});
+
+        QCOMPARE(gidsOf(loadDatabase(mainPath.toStdString())), (GidList{100, 101}));
+        const QStringList backups = backupsBeside(mainPath);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(fileContent(pathOf(backups.first())), original);
+        QVERIFY(statusMessage(*window_).endsWith(QStringLiteral("  (backup: %1)").arg(backups.first())));
+        QVERIFY(stateOf(*window_) == before);
+    }
+
+    void exportRangeCannotWrite() {
+        open(twelveRecords());
+        const QString out = pathOf("nowhere/out.idx");
+        run(kExportRange, {"integer=0", "integer=11", "saveFileName=" + out, "critical"});
+        QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Export records"));
+        QCOMPARE(prompter_->prompts.last().text, "Could not write " + out);
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(statusMessage(*window_), QString());
+    }
+
+    void exportRangeCancelled_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("first index") << QStringList{"integer!"};
+        QTest::newRow("last index") << QStringList{"integer=0", "integer!"};
+        QTest::newRow("save dialog") << QStringList{"integer=0", "integer=3", "saveFileName="};
+    }
+    void exportRangeCancelled() {
+        QFETCH(QStringList, steps);
+        open(twelveRecords());
+        run(kExportRange, steps);
+        QCOMPARE(prompter_->prompts.size(), steps.size());
+        QCOMPARE(QDir(pathOf(QString())).entryList(QDir::Files), QStringList{"main.idx"});
+        QCOMPARE(statusMessage(*window_), QString());
+    }
+
+    // --- Commands whose needs are missing do nothing and show nothing ---
+
+    void commandsWithoutTheirNeeds_data() {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("action");
+        for (const QString& action : {kDelete, kFlags, kReplace, kExportData, kExportRange})
+            QTest::newRow(qPrintable("empty database: " + action)) << "empty" << action;
+        for (const QString& action : {kAdd, kDelete, kFlags, kReplace, kExportData, kExportRange})
+            QTest::newRow(qPrintable("nothing open: " + action)) << "none" << action;
+        QTest::newRow("open failed: add record") << "failed" << kAdd;
+        QTest::newRow("open failed: export range") << "failed" << kExportRange;
+    }
+    void commandsWithoutTheirNeeds() {
+        QFETCH(QString, document);
+        QFETCH(QString, action);
+        if (document == QLatin1String("empty")) {
+            open(FileBuilder());
+        } else if (document == QLatin1String("failed")) {
+            script(*prompter_, {"warning"});
+            window_->openDatabase(pathOf("missing.idx"));
+        }
+        prompter_->prompts.clear();
+        const DocumentState before = stateOf(*window_);
+        trigger(window_.get(), action);
+        QVERIFY(prompter_->prompts.isEmpty());
+        QVERIFY(stateOf(*window_) == before);
+    }
+};
+
+QTEST_MAIN(EditTest)
+#include "tst_edit.moc"

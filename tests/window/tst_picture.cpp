@@ -1,0 +1,363 @@
+// The Image tab as the user sees it: which pictures show and how they were obtained, the
+// texts when nothing can be shown, the external converter's outcomes, the picture log, and
+// zooming with Ctrl+wheel, double-click and Ctrl+0.
+
+#include "app/headless/converter.h"
+#include "support_fakeprompter.h"
+#include "support_inspector.h"
+#include "support_window.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cmath>
+#include <optional>
+
+using namespace tallow;
+using namespace tallow::testing;
+using namespace tallow::fixture;
+
+namespace {
+
+enum Tab { AtomsTab = 0, ImageTab = 1, TextTab = 2, HexTab = 3 };
+enum Converter { NoConverter, MissingConverter, StandIn };
+
+const QString kNoDecoder = QStringLiteral("No art decoder found.\nSet AOLDB_LIMNCONV or place Limnkit beside the exe.");
+const QString kCouldNot = QStringLiteral("Could not decode this picture record.");
+const QString kJgLine = QStringLiteral("\n(payload looks like Johnson-Grace .art)");
+const QString kNotPicture = QStringLiteral("(not a picture record)");
+constexpr std::uint32_t kGid = 0x1a000001;
+
+const QImage& sourceImage() {
+    static const QImage image = twoColourImage(40, 20, QColor(220, 20, 30), QColor(20, 40, 200));
+    return image;
+}
+
+QByteArray qbytes(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
+Bytes bytes(const QByteArray& b) { return Bytes(b.begin(), b.end()); }
+
+bool nearColour(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+}
+
+QString logLine(char type, const QString& kind, const QString& via) {
+    return QStringLiteral("gid 0x1a000001 type %1 kind %2 shown %3 via %4")
+        .arg(QChar::fromLatin1(type), kind, via.isEmpty() ? QStringLiteral("NO") : QStringLiteral("yes"),
+             via.isEmpty() ? QStringLiteral("(none)") : via);
+}
+
+}  // namespace
+
+class PictureTest : public QObject {
+    Q_OBJECT
+
+private:
+    TempDir dir_;
+    FakePrompter prompter_;
+    QString logPath_;
+    std::unique_ptr<ScopedEnv> logEnv_;
+    std::unique_ptr<ScopedEnv> converterEnv_;
+    std::unique_ptr<MainWindow> window_;
+
+    void useConverter(Converter converter) {
+        if (converter == StandIn) converterEnv_ = std::make_unique<ScopedEnv>("AOLDB_LIMNCONV", standinConverterPath());
+        else if (converter == MissingConverter)
+            converterEnv_ = std::make_unique<ScopedEnv>("AOLDB_LIMNCONV", QString::fromStdString(dir_.file("nowhere")));
+        else converterEnv_ = std::make_unique<ScopedEnv>("AOLDB_LIMNCONV", std::nullopt);
+    }
+
+    // A window on a database whose first record is text and whose later records are `records`.
+    void openWindow(std::initializer_list<RecordSpec> records) {
+        window_.reset();
+        QFile::remove(logPath_);
+        FileBuilder file;
+        file.record(rec(1, 't', "start"));
+        for (const RecordSpec& r : records) file.record(r);
+        window_ = std::make_unique<MainWindow>(nullptr, &prompter_);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->openDatabase(writeDatabase(dir_, "pictures.idx", file));
+        QVERIFY(window_->database().valid);
+        QCOMPARE(window_->tabWidget()->currentIndex(), int(TextTab));
+    }
+
+    void wheelOverPicture(int delta, int times = 1) {
+        for (int i = 0; i < times; ++i) sendWheel(window_->imageScrollArea()->viewport(), delta, Qt::ControlModifier);
+    }
+
+private slots:
+    void initTestCase() {
+        logPath_ = QString::fromStdString(dir_.file("pictures.log"));
+        logEnv_ = std::make_unique<ScopedEnv>("AOLDB_LOG", logPath_);
+        QVERIFY2(QFileInfo::exists(standinConverterPath()), "the stand-in converter is not built");
+        const ScopedEnv noConverter("AOLDB_LIMNCONV", std::nullopt);
+        QVERIFY2(findConverter().isEmpty(), qPrintable(QStringLiteral("a converter is in reach: ") + findConverter()));
+    }
+    void cleanup() {
+        QCOMPARE(prompter_.unexpected, 0);
+        window_.reset();
+        converterEnv_.reset();
+    }
+
+    void pictureStep_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("coded");
+        QTest::addColumn<int>("converter");
+        QTest::addColumn<int>("timeLimitMs");
+        QTest::addColumn<QString>("label");  // empty when the picture is shown
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("decoder");
+        QTest::addColumn<QStringList>("log");
+
+        const QImage& image = sourceImage();
+        const QByteArray png = qbytes(encodeImage(image, "PNG"));
+        const QByteArray art = qbytes(standinArt(image));
+        auto row = [](const char* name) { return &QTest::newRow(name); };
+        auto shown = [&](const char* name, char type, const QByteArray& payload, int converter, const QString& kind,
+                         const QString& tooltip, const QString& via) {
+            *row(name) << QString(QChar::fromLatin1(type)) << payload << false << converter << 0 << QString()
+                       << tooltip << int(ImageTab) << QString() << QStringList{logLine(type, kind, via)};
+        };
+
+        shown("PNG picture record", 'p', png, NoConverter, "PNG", "PNG record", "payload+native");
+        shown("GIF file in a binary record", 'b', qbytes(gifOf(image)), NoConverter, "GIF",
+              "embedded GIF image inside a binary record", "payload+native");
+        shown("JPEG picture record", 'p', qbytes(encodeImage(image, "JPEG")), NoConverter, "JPEG", "JPEG record",
+              "payload+native");
+        shown("BMP picture record", 'p', qbytes(encodeImage(image, "BMP")), NoConverter, "BMP", "BMP record",
+              "payload+native");
+        shown("PNG behind a 40-byte header", 'p', qbytes(behindHeader(encodeImage(image, "PNG"))), NoConverter, "PNG",
+              "PNG record", "embedded+native");
+        shown("bare bitmap", 'p', qbytes(bareDib(image)), NoConverter, "DIB", "DIB record", "payload+dib");
+        shown("JG-art through the converter", 'p', art, StandIn, "JG-art", "JG-art record", "payload+limnconv");
+        shown("JG-art in a binary record through the converter", 'b', art, StandIn, "JG-art",
+              "embedded JG-art image inside a binary record", "payload+limnconv");
+
+        *row("coded PNG is decoded first") << "p" << png << true << int(NoConverter) << 0 << QString()
+                                           << "PNG record" << int(ImageTab) << QString()
+                                           << QStringList{logLine('p', "PNG", "payload+native")};
+        *row("JG-art without a converter") << "p" << art << false << int(NoConverter) << 0 << kNoDecoder + kJgLine
+                                           << "JG-art record" << int(ImageTab) << QString()
+                                           << QStringList{logLine('p', "JG-art", {})};
+        *row("converter variable names a missing file")
+            << "p" << art << false << int(MissingConverter) << 0 << kNoDecoder + kJgLine << "JG-art record"
+            << int(ImageTab) << QString() << QStringList{logLine('p', "JG-art", {})};
+        *row("converter fails with an error text, shown verbatim")
+            << "p" << QByteArray("JGFAIL:<b>bad</b> stripe 7\n") << false << int(StandIn) << 0
+            << kCouldNot + "\n(decoder: <b>bad</b> stripe 7)" + kJgLine << "JG-art record" << int(ImageTab)
+            << "<b>bad</b> stripe 7" << QStringList{logLine('p', "JG-art", {})};
+        *row("converter leaves an empty output file")
+            << "p" << QByteArray("JGEMPTY") << false << int(StandIn) << 0 << kCouldNot + kJgLine << "JG-art record"
+            << int(ImageTab) << QString() << QStringList{logLine('p', "JG-art", {})};
+        *row("converter dies by a signal after a partial file")
+            << "p" << QByteArray("JGCRASH") << false << int(StandIn) << 0 << kCouldNot + kJgLine << "JG-art record"
+            << int(ImageTab) << QString() << QStringList{logLine('p', "JG-art", {})};
+        *row("hanging converter is killed without an error text")
+            << "p" << QByteArray("JGHANG") << false << int(StandIn) << 400 << kCouldNot + kJgLine << "JG-art record"
+            << int(ImageTab) << QString() << QStringList{logLine('p', "JG-art", {})};
+        *row("unknown picture bytes, converter refuses")
+            << "p" << QByteArray("no picture here") << false << int(StandIn) << 0
+            << kCouldNot + "\n(decoder: not a stand-in picture)" << QString() << int(ImageTab)
+            << "not a stand-in picture" << QStringList{logLine('p', "-", {})};
+        *row("binary without a signature") << "b" << QByteArray("\x01\x02\x03", 3) << false << int(StandIn) << 0
+                                           << kNotPicture << QString() << int(TextTab) << QString()
+                                           << QStringList{logLine('b', "-", {})};
+        *row("text record: no log line") << "t" << png << false << int(NoConverter) << 0 << kNotPicture << QString()
+                                         << int(TextTab) << QString() << QStringList{};
+        *row("atom record: no log line") << "a" << png << false << int(NoConverter) << 0 << kNotPicture << QString()
+                                         << int(AtomsTab) << QString() << QStringList{};
+    }
+    void pictureStep() {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, coded);
+        QFETCH(int, converter);
+        QFETCH(int, timeLimitMs);
+        QFETCH(QString, label);
+        QFETCH(QString, tooltip);
+        QFETCH(int, tab);
+        QFETCH(QString, decoder);
+        QFETCH(QStringList, log);
+
+        useConverter(Converter(converter));
+        RecordSpec target = rec(kGid, type.at(0).toLatin1(), bytes(payload));
+        if (coded) target.enc();
+        openWindow({target});
+        if (timeLimitMs > 0) window_->converterRunner().timeLimitMs = timeLimitMs;
+        selectRecord(*window_, 1);
+
+        QLabel* imageLabel = window_->imageLabel();
+        QCOMPARE(imageLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(imageLabel->text(), label);
+        QCOMPARE(imageLabel->toolTip(), tooltip);
+        QCOMPARE(window_->tabWidget()->currentIndex(), tab);
+        QCOMPARE(window_->decoderMessage(), decoder);
+        QCOMPARE(window_->zoomFactor(), 1.0);
+        QCOMPARE(fileLines(logPath_), log);
+
+        if (label.isEmpty()) {
+            QCOMPARE(window_->currentPicture().size(), sourceImage().size());
+            QCOMPARE(imageLabel->pixmap().size(), sourceImage().size());
+            QCOMPARE(imageLabel->size(), sourceImage().size());
+            const QImage picture = window_->currentPicture().toImage();
+            QVERIFY(nearColour(picture.pixelColor(2, 2), sourceImage().pixelColor(2, 2)));
+            QVERIFY(nearColour(picture.pixelColor(37, 17), sourceImage().pixelColor(37, 17)));
+        } else {
+            QVERIFY(window_->currentPicture().isNull());
+            QVERIFY(imageLabel->pixmap().isNull());
+            QVERIFY(imageLabel->width() >= 360 && imageLabel->height() >= 120);
+        }
+    }
+
+    void eachSelectionStartsAfresh() {
+        useConverter(StandIn);
+        openWindow({rec(kGid, 'p', qbytes(standinArt(sourceImage())).toStdString()),
+                    rec(kGid, 'p', "JGNOTHING"), rec(kGid, 'p', "JGFAIL:broken"),
+                    rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
+
+        selectRecord(*window_, 1);
+        QVERIFY(!window_->currentPicture().isNull());
+        wheelOverPicture(120, 3);
+        QVERIFY(window_->zoomFactor() > 1.5);
+
+        // A converter that reports success but writes nothing must not show the previous output.
+        selectRecord(*window_, 2);
+        QVERIFY(window_->currentPicture().isNull());
+        QCOMPARE(window_->zoomFactor(), 1.0);
+        QCOMPARE(window_->imageLabel()->text(), kCouldNot + kJgLine);
+
+        selectRecord(*window_, 3);
+        QCOMPARE(window_->decoderMessage(), QStringLiteral("broken"));
+        selectRecord(*window_, 4);
+        QCOMPARE(window_->decoderMessage(), QString());
+        QCOMPARE(window_->imageLabel()->toolTip(), QStringLiteral("PNG record"));
+
+        selectRecord(*window_, 0);
+        QVERIFY(window_->currentPicture().isNull());
+        QCOMPARE(window_->imageLabel()->text(), kNotPicture);
+        QCOMPARE(window_->imageLabel()->toolTip(), QString());
+        QCOMPARE(fileLines(logPath_),
+                 (QStringList{logLine('p', "JG-art", "payload+limnconv"), logLine('p', "JG-art", {}),
+                              logLine('p', "JG-art", {}), logLine('p', "PNG", "payload+native")}));
+    }
+
+    void unwritableLogIsSilent() {
+        const ScopedEnv log("AOLDB_LOG", QString::fromStdString(dir_.file("no-such-folder/pictures.log")));
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
+        selectRecord(*window_, 1);
+        QVERIFY(!window_->currentPicture().isNull());
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(dir_.file("no-such-folder"))));
+    }
+
+    void wheelZoom_data() {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QSize>("labelSize");
+        QTest::newRow("one step in") << 120 << 1 << 1.15 << QSize(115, 69);
+        QTest::newRow("a large delta is still one step") << 960 << 1 << 1.15 << QSize(115, 69);
+        QTest::newRow("one step out") << -120 << 1 << 1 / 1.15 << QSize(87, 52);
+        QTest::newRow("24 steps in stay below the limit") << 120 << 24 << std::pow(1.15, 24) << QSize(2863, 1718);
+        QTest::newRow("25 steps in reach the limit") << 120 << 25 << 32.0 << QSize(3200, 1920);
+        QTest::newRow("and stay there") << 120 << 40 << 32.0 << QSize(3200, 1920);
+        QTest::newRow("21 steps out stay above the limit")
+            << -120 << 21 << std::pow(1 / 1.15, 21) << QSize(5, 3);
+        QTest::newRow("22 steps out reach the limit") << -120 << 22 << 0.05 << QSize(5, 3);
+        QTest::newRow("and stay there too") << -120 << 40 << 0.05 << QSize(5, 3);
+    }
+    void wheelZoom() {
+        QFETCH(int, delta);
+        QFETCH(int, steps);
+        QFETCH(double, zoom);
+        QFETCH(QSize, labelSize);
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(twoColourImage(100, 60, Qt::red, Qt::blue), "PNG"))});
+        selectRecord(*window_, 1);
+
+        wheelOverPicture(delta, steps);
+        QVERIFY2(std::abs(window_->zoomFactor() - zoom) < 1e-9, qPrintable(QString::number(window_->zoomFactor())));
+        QCOMPARE(window_->imageLabel()->size(), labelSize);
+        QCOMPARE(window_->currentPicture().size(), QSize(100, 60));  // always scaled from the original
+    }
+
+    void wheelOverThePictureItselfZooms() {
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
+        selectRecord(*window_, 1);
+        sendWheel(window_->imageLabel(), 120, Qt::ControlModifier);
+        QCOMPARE(window_->zoomFactor(), 1.15);
+        sendWheel(window_->imageLabel(), 120, Qt::NoModifier);
+        QCOMPARE(window_->zoomFactor(), 1.15);
+    }
+
+    void wheelWithoutPictureDoesNothing() {
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'b', "no picture")});
+        selectRecord(*window_, 1);
+        window_->tabWidget()->setCurrentIndex(ImageTab);
+        const QSize before = window_->imageLabel()->size();
+        wheelOverPicture(120, 3);
+        sendWheel(window_->imageLabel(), -120, Qt::ControlModifier);
+        QCOMPARE(window_->zoomFactor(), 1.0);
+        QCOMPARE(window_->imageLabel()->text(), kNotPicture);
+        QCOMPARE(window_->imageLabel()->size(), before);
+    }
+
+    void zoomKeepsTheScrollPosition() {
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(twoColourImage(1200, 900, Qt::red, Qt::blue), "PNG"))});
+        selectRecord(*window_, 1);
+        QScrollBar* h = window_->imageScrollArea()->horizontalScrollBar();
+        QScrollBar* v = window_->imageScrollArea()->verticalScrollBar();
+        QVERIFY(h->maximum() > 0 && v->maximum() > 0);
+        h->setValue(h->maximum() / 4);
+        v->setValue(v->maximum() * 3 / 4);
+
+        wheelOverPicture(120, 3);
+        QCOMPARE(window_->imageLabel()->size(), QSize(1825, 1369));
+        QVERIFY(std::abs(double(h->value()) / h->maximum() - 0.25) < 0.01);
+        QVERIFY(std::abs(double(v->value()) / v->maximum() - 0.75) < 0.01);
+
+        // A right double-click does nothing; a left one goes back to the picture's own size.
+        QTest::mouseDClick(window_->imageLabel(), Qt::RightButton);
+        QVERIFY(window_->zoomFactor() > 1.5);
+        QTest::mouseDClick(window_->imageLabel(), Qt::LeftButton);
+        QCOMPARE(window_->zoomFactor(), 1.0);
+        QCOMPARE(window_->imageLabel()->size(), QSize(1200, 900));
+        QVERIFY(std::abs(double(h->value()) / h->maximum() - 0.25) < 0.01);
+        QVERIFY(std::abs(double(v->value()) / v->maximum() - 0.75) < 0.01);
+    }
+
+    void ctrlZeroResetsFontsAndZoom() {
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
+        selectRecord(*window_, 1);
+        wheelOverPicture(120, 5);
+        sendWheel(window_->hexPane()->viewport(), 120, Qt::ControlModifier);
+        sendWheel(window_->atomsPane()->viewport(), -120, Qt::ControlModifier);
+        QFont hexFont = window_->hexPane()->font();
+        hexFont.setPointSize(30);
+        hexFont.setBold(true);
+        window_->hexPane()->setFont(hexFont);
+
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_0, Qt::ControlModifier);
+
+        QCOMPARE(window_->zoomFactor(), 1.0);
+        QCOMPARE(window_->imageLabel()->size(), sourceImage().size());
+        for (QPlainTextEdit* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
+            QCOMPARE(pane->font().pointSize(), window_->baseFontSize());
+        QVERIFY(window_->hexPane()->font().bold());  // only the size goes back
+    }
+};
+
+QTEST_MAIN(PictureTest)
+#include "tst_picture.moc"
