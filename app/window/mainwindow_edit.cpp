@@ -191,7 +191,7 @@ void MainWindow::onExportData() {
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {
-        const Bytes bytes = record.payload.toBytes();
+        const Bytes bytes = decodedPayload(record);
         written = file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
                       static_cast<qint64>(bytes.size()) &&
                   file.commit();
