@@ -2,6 +2,7 @@
 
 #include "core/fileimage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,14 @@ std::string hexLower(std::uint32_t v) {
         v >>= 4;
     } while (v != 0);
     return out;
+}
+
+inline void prefetch(const std::uint8_t* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
 }
 
 // First position q >= from with q + 4 <= size holding the record magic, or size.
@@ -51,9 +60,17 @@ Database parseImage(const std::uint8_t* data, std::size_t size, const std::strin
     }
     for (int i = 0; i < 4; ++i) db.header[static_cast<std::size_t>(i)] = readU32(data + 9 + 4 * i);
     db.valid = true;
+    // Room for records of 64 bytes on average, so that typical files never move the records
+    // while they are read; untouched capacity costs address space only.
+    db.records.reserve((size - kFileHeaderSize) / 64 + 16);
 
     std::size_t pos = kFileHeaderSize;
+    std::size_t prefetched = pos;
     while (pos + kRecordHeaderSize <= size) {
+        // Each header's position depends on the previous one, so the hardware cannot run
+        // ahead: stream the next few KiB into the cache ourselves.
+        for (const std::size_t ahead = std::min(size, pos + 8192); prefetched < ahead; prefetched += 64)
+            prefetch(data + prefetched);
         const std::uint32_t magic = readU32(data + pos);
         if (magic != kRecordMagic) {
             const std::size_t q = findMagic(data, size, pos + 1);
