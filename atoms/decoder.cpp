@@ -70,6 +70,8 @@ AtomItem prefixComment(const atomscan::Step& step) {
 
 AtomDecodeResult decodeAtomStream(const std::uint8_t* bytes, std::size_t size, const AtomTable& table) {
     AtomDecodeResult result;
+    // Typical streams spend about eight bytes per item; growing from empty costs more than guessing.
+    result.items.reserve(size / 8 + 1);
     ProtocolNameCache protocolNames(table);
     atomscan::Scanner scanner(bytes, size);
     atomscan::Step step;
@@ -91,21 +93,31 @@ AtomDecodeResult decodeAtomStream(const std::uint8_t* bytes, std::size_t size, c
     return result;
 }
 
-std::string formatAtomItem(const AtomItem& item) {
-    if (item.kind == AtomItemKind::Comment) return "/* " + item.text + " */";
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string line;
-    line.reserve(5 + item.name.size() + (item.data.empty() ? 0 : 3 + 2 * item.data.size()));
-    line += "atom$";
-    line += item.name;
-    if (!item.data.empty()) {
-        line += " <";
-        for (const std::uint8_t b : item.data) {
-            line += kHex[b >> 4];
-            line += kHex[b & 0x0F];
-        }
-        line += '>';
+void appendAtomItemLine(std::string& out, const AtomItem& item) {
+    if (item.kind == AtomItemKind::Comment) {
+        out += "/* ";
+        out += item.text;
+        out += " */";
+        return;
     }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "atom$";
+    out += item.name;
+    if (item.data.empty()) return;
+    out += " <";
+    const std::size_t start = out.size();
+    out.resize(start + 2 * item.data.size());
+    char* hex = out.data() + start;
+    for (const std::uint8_t b : item.data) {
+        *hex++ = kHex[b >> 4];
+        *hex++ = kHex[b & 0x0F];
+    }
+    out += '>';
+}
+
+std::string formatAtomItem(const AtomItem& item) {
+    std::string line;
+    appendAtomItemLine(line, item);
     return line;
 }
 

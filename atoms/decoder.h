@@ -32,6 +32,9 @@ AtomDecodeResult decodeAtomStream(const std::uint8_t* bytes, std::size_t size, c
 // The listing line of one item, without a line end.
 std::string formatAtomItem(const AtomItem& item);
 
+// Appends that line to `out`, for callers that build a whole listing.
+void appendAtomItemLine(std::string& out, const AtomItem& item);
+
 // Whether some atom of the stream has this atom number: the same answer as decoding and
 // looking at every item's `atom`, without building names or items.
 bool atomStreamHasAtom(const std::uint8_t* bytes, std::size_t size, std::int32_t atomNumber);

@@ -7,8 +7,9 @@ namespace tallow {
 std::string atomsPaneText(ByteView decodedPayload, const AtomTable& table) {
     const AtomDecodeResult result = decodeAtomStream(decodedPayload.data(), decodedPayload.size(), table);
     std::string text;
+    text.reserve(decodedPayload.size() * 3);
     for (const AtomItem& item : result.items) {
-        text += formatAtomItem(item);
+        appendAtomItemLine(text, item);
         text += '\n';
     }
     if (result.truncated) text += "/* stream truncated */\n";
