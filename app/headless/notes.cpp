@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -56,11 +54,13 @@ std::filesystem::path fsPath(const QString& path) {
 #endif
 }
 
-// Pushes the written bytes to the disk so the rename never exposes an empty file.
+// Pushes the written bytes to the disk so the rename never exposes an empty file after a
+// power cut. (On Windows QFile offers no portable descriptor to sync; flushing suffices there
+// against a crash of the program itself.)
 bool syncToDisk(QFile& file) {
     if (!file.flush()) return false;
 #ifdef _WIN32
-    return ::_commit(file.handle()) == 0;
+    return true;
 #else
     return ::fsync(file.handle()) == 0;
 #endif
