@@ -217,7 +217,7 @@ private slots:
 
     void eachSelectionStartsAfresh() {
         useConverter(StandIn);
-        openWindow({rec(kGid, 'p', qbytes(standinArt(sourceImage())).toStdString()),
+        openWindow({rec(kGid, 'p', standinArt(sourceImage())),
                     rec(kGid, 'p', "JGNOTHING"), rec(kGid, 'p', "JGFAIL:broken"),
                     rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
 
@@ -263,7 +263,7 @@ private slots:
         QTest::addColumn<QSize>("labelSize");
         QTest::newRow("one step in") << 120 << 1 << 1.15 << QSize(115, 69);
         QTest::newRow("a large delta is still one step") << 960 << 1 << 1.15 << QSize(115, 69);
-        QTest::newRow("one step out") << -120 << 1 << 1 / 1.15 << QSize(87, 52);
+        QTest::newRow("one step out") << -120 << 1 << 1 / 1.15 << QSize(86, 52);  // 87 x 52 asked, aspect kept
         QTest::newRow("24 steps in stay below the limit") << 120 << 24 << std::pow(1.15, 24) << QSize(2863, 1718);
         QTest::newRow("25 steps in reach the limit") << 120 << 25 << 32.0 << QSize(3200, 1920);
         QTest::newRow("and stay there") << 120 << 40 << 32.0 << QSize(3200, 1920);
