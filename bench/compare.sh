@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Measures the whole program at scale against the machine's own limits and prints each
+# ratio with its target. Generates two 1,000,000-record databases (about 500 MB each) in
+# $BENCH_DATA (default: build/bench-data) the first time; nothing large is committed.
+#   bench/compare.sh            all comparisons and the in-process benchmarks
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/build.sh" >/dev/null
+for tool in hyperfine /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    sudo=""; [[ $(id -u) -eq 0 ]] || sudo=sudo
+    $sudo apt-get install -y -qq hyperfine time >/dev/null
+  fi
+done
+bin="$root/build/bin"
+data=${BENCH_DATA:-$root/build/bench-data}
+records=${BENCH_RECORDS:-1000000}
+mkdir -p "$data"
+[[ -f "$data/a.idx" ]] || "$bin/tallowmere-samplegen" "$data/a.idx" --records "$records" --payload-bytes 500 --seed 1 >/dev/null
+[[ -f "$data/b.idx" ]] || "$bin/tallowmere-samplegen" "$data/b.idx" --records "$records" --payload-bytes 500 --seed 2 >/dev/null
+a="$data/a.idx"; b="$data/b.idx"; out="$data/out.idx"
+
+mean() {  # mean COMMAND: mean seconds over several warm runs
+  hyperfine --warmup 1 --runs "${BENCH_RUNS:-5}" --style none --export-csv "$data/h.csv" \
+    --prepare "rm -f $out $data/x.idx $out.*.bak*" "$1" >/dev/null 2>&1
+  awk -F, 'NR==2 {print $2}' "$data/h.csv"
+}
+row() {  # row NAME OURS BASELINE TARGET
+  awk -v n="$1" -v o="$2" -v b="$3" -v t="$4" \
+    'BEGIN { r = o / b; printf "| %-12s | %8.3f s | %8.3f s | %5.2fx | <= %sx | %s |\n", n, o, b, r, t, (r <= t ? "met" : "missed") }'
+}
+
+echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB; database: $records records, $(du -m "$a" | cut -f1) MB"
+echo
+echo "| work         |     ours     |   baseline   | ratio | target | |"
+echo "|---|---|---|---|---|---|"
+row load "$(mean "$bin/tallowmere-cli info $a")" "$(mean "cat $a > /dev/null")" 4
+row "load + save" "$(mean "$bin/tallowmere-cli repair $a $out")" "$(mean "cp $a $data/x.idx")" 3
+row merge "$(mean "$bin/tallowmere-cli merge $out $a $b")" "$(mean "cat $a $b > /dev/null; cp $a $data/x.idx")" 3
+rss=$( { /usr/bin/time -f "%M" "$bin/tallowmere-cli" info "$a" >/dev/null; } 2>&1 | tail -1)
+awk -v r="$rss" -v s="$(stat -c %s "$a")" \
+  'BEGIN { x = r * 1024 / s; printf "| peak RSS     | %7.0f MB |  file %4.0f MB | %5.2fx | <= 1.25x | %s |\n", r/1024, s/1048576, x, (x <= 1.25 ? "met" : "missed") }'
+rm -f "$out" "$data/x.idx" "$out".*.bak* "$data/h.csv"
+
+echo
+echo "== in-process: record filter (100,000 records) against a plain memmem over the same bytes"
+"$bin/bench_filter" --benchmark_format=console 2>/dev/null | grep -E "^BM_|^-|Benchmark" || true
+echo
+echo "== the window, offscreen: 100,000 records"
+"$bin/bench_window" 2>/dev/null | grep -E "^BM_" || true
+echo "== the window, offscreen: $records records"
+BENCH_DB="$a" "$bin/bench_window" 2>/dev/null | grep -E "^BM_" || true
