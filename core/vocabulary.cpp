@@ -60,7 +60,8 @@ Bytes decodedPayload(const Record& r) {
 
 ByteView decodedView(const Record& r, Bytes& scratch) {
     if (!(r.flags & kFlagEnc)) return r.payload.view();
-    scratch = decodedPayload(r);
+    scratch.assign(r.payload.begin(), r.payload.end());  // reuses the scratch's capacity
+    for (auto& b : scratch) b ^= kEncMask;
     return scratch;
 }
 
