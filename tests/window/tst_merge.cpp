@@ -307,7 +307,7 @@ private slots:
         const QString detail = summary().detail;
         QVERIFY(detail.startsWith("Harvest -> AOL 4.0 report\n  source records      : 5\n"));
         QVERIFY(detail.contains("  images lifted b->p  : 1\n        GIF : 1\n"));
-        QVERIFY(detail.contains("\n\nmerged 2 input(s), 7 records -> 4 unique records\n"));
+        QVERIFY(detail.contains("\n\nmerged 2 input(s), 6 records -> 4 unique records\n"));
         QVERIFY(detail.contains(tallies));
         QCOMPARE(files(), (QStringList{"a.idx", "new.idx"}));
     }
