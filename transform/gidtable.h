@@ -26,15 +26,6 @@ public:
         shift_ = 64 - bits;
     }
 
-    // The position stored for `gid`, or kNone.
-    std::uint32_t find(std::uint32_t gid) const {
-        for (std::size_t i = home(gid);; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.position == kNone) return kNone;
-            if (s.gid == gid) return s.position;
-        }
-    }
-
     // Starts loading the slot where a lookup of `gid` begins; the table is far larger than
     // the caches, so a merge asks for each slot some records ahead of using it.
     void prefetch(std::uint32_t gid) const {
