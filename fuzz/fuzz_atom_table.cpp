@@ -12,18 +12,24 @@
 
 namespace {
 
-std::string scratchPath() {
-    char name[] = "/tmp/fuzz-atom-table-XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) std::abort();
-    ::close(fd);
-    return name;
-}
+// One file rewritten for every input, removed when the fuzzer exits.
+struct ScratchFile {
+    std::string path;
+    ScratchFile() {
+        char name[] = "/tmp/fuzz-atom-table-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) std::abort();
+        ::close(fd);
+        path = name;
+    }
+    ~ScratchFile() { std::remove(path.c_str()); }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = scratchPath();
+    static const ScratchFile scratch;
+    const std::string& path = scratch.path;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
     if (size != 0 && std::fwrite(data, 1, size, f) != size) std::abort();
