@@ -156,6 +156,15 @@ private slots:
         QCOMPARE(shownRecords(*window_), (RecordList{1, 3, 6, 4, 2, 0, 5}));
     }
 
+    void typeFirstWhileSortedByType() {
+        // Already sorted by the Type column: only the changed keys can move the rows.
+        trigger(window_.get(), "By &type");
+        trigger(window_.get(), "By list first");
+        QCOMPARE(shownRecords(*window_), (RecordList{4, 1, 3, 6, 2, 0, 5}));
+        trigger(window_.get(), "By picture first");
+        QCOMPARE(shownRecords(*window_).first(), 2);
+    }
+
     void typeFirstStaysForHeaderClicks() {
         trigger(window_.get(), "By text first");
         clickHeader(RecordTableModel::ColGid);
