@@ -6,10 +6,14 @@
 #include "app/headless/recordfilter.h"
 #include "core/vocabulary.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace tallow::cli {
 namespace {
 
-constexpr const char* kSynopsis = "list FILE [--filter TEXT] [--type L]";
+constexpr const char* kSynopsis = "list FILE [--filter TEXT] [--type L] [--json]";
 
 // A note as one column: its line breaks and tabs written as \n and \t.
 QByteArray noteColumn(const QString& note) {
@@ -30,6 +34,8 @@ int runList(const QStringList& args) {
                                         QStringLiteral("L"));
     parser.addOption(filterOption);
     parser.addOption(typeOption);
+    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("One JSON array of record objects."));
+    parser.addOption(jsonOption);
     int code = 0;
     if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 1, code)) return code;
 
@@ -47,8 +53,33 @@ int runList(const QStringList& args) {
     NotesMap notes;
     loadNotesFile(notesPathFor(path), notes);
 
+    const std::vector<int> rows = filterRecords(*db, &notes, parser.value(filterOption), typeLetter);
+    if (parser.isSet(jsonOption)) {
+        QJsonArray array;
+        for (const int i : rows) {
+            const Record& r = db->records[static_cast<std::size_t>(i)];
+            const auto note = notes.find(r.gid);
+            array.append(QJsonObject{
+                {QStringLiteral("index"), i},
+                {QStringLiteral("gid"), static_cast<qint64>(r.gid)},
+                {QStringLiteral("gidHex"), QString::fromStdString(gidText(r.gid))},
+                {QStringLiteral("type"), QString::fromStdString(typeName(r))},
+                {QStringLiteral("typeLetter"), static_cast<int>(r.typeLetter())},
+                {QStringLiteral("flags"), static_cast<int>(r.flags)},
+                {QStringLiteral("flagsText"), QString::fromStdString(flagsColumnText(r))},
+                {QStringLiteral("length"), static_cast<qint64>(r.length)},
+                {QStringLiteral("offset"), static_cast<qint64>(r.offset)},
+                {QStringLiteral("filepos"), static_cast<qint64>(r.filePos)},
+                {QStringLiteral("size"), static_cast<qint64>(r.payload.size())},
+                {QStringLiteral("note"), note != notes.end() ? note->second : QString()},
+            });
+        }
+        printOut(QJsonDocument(array).toJson(QJsonDocument::Indented));
+        return kExitOk;
+    }
+
     QByteArray out = "index\tgid\ttype\tflags\tlength\toffset\tfilepos\tsize\tnote\n";
-    for (const int i : filterRecords(*db, &notes, parser.value(filterOption), typeLetter)) {
+    for (const int i : rows) {
         const Record& r = db->records[static_cast<std::size_t>(i)];
         out += QByteArray::number(i) + '\t' + QByteArray::fromStdString(gidText(r.gid)) + '\t' +
                QByteArray::fromStdString(typeName(r)) + '\t' + QByteArray::fromStdString(flagsColumnText(r)) + '\t' +

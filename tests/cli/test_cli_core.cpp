@@ -51,6 +51,25 @@ TEST_F(CliCore, InfoNamesTheEra) {
         << r.out;
 }
 
+TEST_F(CliCore, JsonCarriesTheSameFields) {
+    const auto info = cli({"info", clean, "--json"});
+    EXPECT_EQ(info.exitCode, 0);
+    for (const char* field : {"\"valid\": true", "\"records\": 3", "\"issues\": 0", "\"header\": [",
+                              "\"0xabcdef01\"", "\"era\": \"AOL 3.0-7.0 era (or CompuServe)\""})
+        EXPECT_NE(info.out.find(field), std::string::npos) << field << "\n" << info.out;
+    const auto bad = cli({"info", dir.file("missing.idx"), "--json"});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.out.find("\"valid\": false"), std::string::npos);
+    EXPECT_NE(bad.out.find("\"error\": \"cannot open file: "), std::string::npos);
+
+    const auto list = cli({"list", clean, "--json", "--type", "p"});
+    EXPECT_EQ(list.exitCode, 0);
+    for (const char* field : {"\"index\": 2", "\"gid\": 42,", "\"gidHex\": \"0x0000002a\"", "\"type\": \"picture\"",
+                              "\"flags\": 112,", "\"flagsText\": \"0x0070 [-]\"", "\"size\": 6,", "\"filepos\": "})
+        EXPECT_NE(list.out.find(field), std::string::npos) << field << "\n" << list.out;
+    EXPECT_EQ(list.out.find("\"index\": 0"), std::string::npos) << "the filter applies";
+}
+
 TEST_F(CliCore, InfoOfFilesThatDoNotParse) {
     writeFileBytes(dir.path() / "bad.idx", bytesOf("not a database at all, clearly"));
     const auto bad = cli({"info", dir.file("bad.idx")});
