@@ -221,6 +221,8 @@ void MainWindow::buildPanes() {
     QFont paneFont(QStringLiteral("monospace"));
     paneFont.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
     m_baseFontSize = paneFont.pointSize() > 0 ? paneFont.pointSize() : 9;
+    // Explicit, so that the panes start at exactly the size Ctrl+0 returns to.
+    paneFont.setPointSize(m_baseFontSize);
 
     auto makePane = [this, &paneFont] {
         auto* pane = new QPlainTextEdit(this);
@@ -233,7 +235,9 @@ void MainWindow::buildPanes() {
     m_imageScroll = new QScrollArea(this);
     m_imageLabel = new QLabel(QStringLiteral("(no image)"), m_imageScroll);
     m_imageLabel->setAlignment(Qt::AlignCenter);
+    m_imageLabel->setTextFormat(Qt::PlainText);
     m_imageScroll->setWidget(m_imageLabel);
+    m_imageScroll->setAlignment(Qt::AlignCenter);
     m_imageScroll->setWidgetResizable(false);
     m_textPane = makePane();
     m_hexPane = makePane();

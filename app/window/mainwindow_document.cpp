@@ -45,7 +45,13 @@ void MainWindow::clearPanes() {
     m_atomsPane->clear();
     m_textPane->clear();
     m_hexPane->clear();
+    // Nothing of the previous file's picture may come back (Ctrl+wheel would show it).
+    m_currentPicture = QPixmap();
+    m_zoomFactor = 1.0;
+    m_decoderMessage.clear();
+    m_imageLabel->setToolTip(QString());
     m_imageLabel->setText(QStringLiteral("(no image)"));
+    refreshPicture();
 }
 
 void MainWindow::onOpen() {

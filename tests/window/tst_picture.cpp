@@ -310,6 +310,22 @@ private slots:
         QCOMPARE(window_->imageLabel()->size(), before);
     }
 
+    void openingAnEmptyFileForgetsThePicture() {
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
+        selectRecord(*window_, 1);
+        QVERIFY(!window_->currentPicture().isNull());
+        window_->openDatabase(writeDatabase(dir_, "empty.idx", FileBuilder()));
+        QVERIFY(window_->currentPicture().isNull());
+        QCOMPARE(window_->imageLabel()->text(), QStringLiteral("(no image)"));
+        QCOMPARE(window_->imageLabel()->toolTip(), QString());
+        window_->tabWidget()->setCurrentIndex(ImageTab);
+        wheelOverPicture(120, 2);
+        QVERIFY(window_->currentPicture().isNull());
+        QCOMPARE(window_->zoomFactor(), 1.0);
+        QVERIFY(window_->imageLabel()->pixmap().isNull());
+    }
+
     void zoomKeepsTheScrollPosition() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(twoColourImage(1200, 900, Qt::red, Qt::blue), "PNG"))});
