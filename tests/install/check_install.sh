@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# check_install.sh BUILD_DIR SOURCE_DIR MIME_PROBE VERSION
+# Installs the build into a temporary prefix and checks every installed file: the programs
+# run, the desktop entry, the MIME type and its matching, the icons, the manual pages and
+# the shell completion.
+set -uo pipefail
+build=$1 source=$2 probe=$3 version=$4
+. "$(dirname "$0")/lib.sh"
+make_scratch
+
+# Deep enough that --detect looks only inside the scratch folder.
+prefix=$scratch/a/b/c/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+    cat "$scratch/install.log" >&2
+    fail "cmake --install failed"
+    finish
+fi
+share=$prefix/share
+mkdir -p "$scratch/home"
+
+# Everything installed is accounted for: nothing missing, nothing unexpected.
+icon_sizes=(16 22 24 32 48 64 128 256)
+expected=(
+    bin/tallowmere bin/tallowmere-cli
+    share/tallowmere/atoms-verified.tsv
+    share/applications/tallowmere.desktop
+    share/mime/packages/tallowmere.xml
+    share/bash-completion/completions/tallowmere-cli
+    share/man/man1/tallowmere.1.gz share/man/man1/tallowmere-cli.1.gz
+)
+for size in "${icon_sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/tallowmere.png"); done
+actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[[ $actual == "$wanted" ]] || fail "installed files differ from the expected list:
+$(diff <(echo "$wanted") <(echo "$actual"))"
+
+check_programs "$prefix/bin" "$version"
+
+cmp -s "$source/data/atoms-verified.tsv" "$share/tallowmere/atoms-verified.tsv" ||
+    fail "the installed atom-name file differs from data/atoms-verified.tsv"
+
+# The desktop entry starts the installed program on a file, with our icon and file type.
+desktop=$share/applications/tallowmere.desktop
+if command -v desktop-file-validate >/dev/null; then
+    report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
+    [[ -z $report ]] || fail "desktop-file-validate warns: $report"
+else
+    echo "note: desktop-file-validate not found; the desktop entry is checked by its keys only"
+fi
+grep -qx 'Type=Application' "$desktop" || fail "the desktop entry is not Type=Application"
+grep -qx 'Exec=tallowmere %f' "$desktop" || fail "the desktop entry does not run 'tallowmere %f'"
+grep -qx 'Icon=tallowmere' "$desktop" || fail "the desktop entry does not use the tallowmere icon"
+grep -qx 'MimeType=application/x-aoldb;' "$desktop" || fail "the desktop entry does not open application/x-aoldb"
+
+# The MIME type: valid for the MIME database tools, and matching what it should.
+mime=$share/mime/packages/tallowmere.xml
+grep -q 'type="application/x-aoldb"' "$mime" || fail "tallowmere.xml does not define application/x-aoldb"
+grep -q 'value="AOLDB-25"' "$mime" || fail "tallowmere.xml does not name the AOLDB-25 magic"
+if command -v xmllint >/dev/null; then
+    xmllint --noout "$mime" 2>"$scratch/xmllint.log" || fail "tallowmere.xml is not well-formed: $(cat "$scratch/xmllint.log")"
+fi
+if command -v update-mime-database >/dev/null; then
+    # Builds the compiled cache in the scratch prefix, as the system does after installing.
+    report=$(XDG_DATA_DIRS=$share XDG_DATA_HOME=$scratch/home update-mime-database "$share/mime" 2>&1) || fail "update-mime-database failed: $report"
+    [[ -z $report ]] || fail "update-mime-database warns: $report"
+fi
+samples=$scratch/samples
+mkdir -p "$samples/named" "$samples/other"
+printf 'AOLDB-25\x00\x00\x00\x00rest' >"$samples/database.bin"  # magic, any name
+printf '\x01\x02\x03\x04garbage\xff' >"$samples/named/main.idx"  # the conventional name, any content
+printf '\x01\x02\x03\x04garbage\xff' >"$samples/other/index.idx" # another .idx: not ours
+printf 'xAOLDB-25\x00\x00\x00\x00' >"$samples/shifted.bin"       # magic not at the start
+printf 'aoldb-25\x00\x00\x00\x00' >"$samples/lower.bin"          # magic in other letter case
+probed=$(XDG_DATA_DIRS=$share XDG_DATA_HOME=$scratch/home "$probe" \
+    "$samples/database.bin" "$samples/named/main.idx" "$samples/other/index.idx" \
+    "$samples/shifted.bin" "$samples/lower.bin")
+while IFS=$'\t' read -r file type; do
+    case ${file##*/} in
+        database.bin | main.idx) want=yes ;;
+        *) want=no ;;
+    esac
+    got=no
+    [[ $type == application/x-aoldb ]] && got=yes
+    [[ $got == "$want" ]] || fail "MIME type of ${file#"$samples"/} is '$type'"
+done <<<"$probed"
+[[ $(wc -l <<<"$probed") == 5 ]] || fail "the MIME probe answered: $probed"
+
+# Icons: a PNG of the right size for every folder of the icon theme.
+for size in "${icon_sizes[@]}"; do
+    png=$share/icons/hicolor/${size}x${size}/apps/tallowmere.png
+    [[ -f $png ]] || continue
+    signature=$(od -An -tx1 -N8 "$png" | tr -d ' \n')
+    [[ $signature == 89504e470d0a1a0a ]] || fail "$png is not a PNG"
+    read -r w0 w1 w2 w3 h0 h1 h2 h3 < <(od -An -tu1 -j16 -N8 "$png")
+    width=$(((w0 << 24) | (w1 << 16) | (w2 << 8) | w3))
+    height=$(((h0 << 24) | (h1 << 16) | (h2 << 8) | h3))
+    [[ $width == "$size" && $height == "$size" ]] || fail "$png is ${width}x${height}"
+done
+
+# Manual pages: compressed, render without warnings, and document every command as the
+# program's own --help lists it.
+render() {
+    zcat "$1" | groff -man -Tascii -P-cbu -rLL=1000n -rHY=0 -ww 2>"$scratch/groff.log"
+    [[ -s $scratch/groff.log ]] && fail "groff warns about $1: $(cat "$scratch/groff.log")"
+    true
+}
+for page in tallowmere.1.gz tallowmere-cli.1.gz; do
+    gzip -t "$share/man/man1/$page" 2>/dev/null || fail "$page is not a valid gzip file"
+done
+if command -v groff >/dev/null; then
+    squeeze() { tr -s ' \n' '  '; }
+    window_page=$(render "$share/man/man1/tallowmere.1.gz" | squeeze)
+    for text in "tallowmere [FILE]" "tallowmere --detect" AOLDB_ATOMS AOLDB_LIMNCONV AOLDB_LOG \
+        "FILE.notes" "FILE.YYYYMMDD-HHMMSS.bak" "EXIT STATUS"; do
+        [[ $window_page == *"$text"* ]] || fail "tallowmere(1) does not mention '$text'"
+    done
+    cli_page=$(render "$share/man/man1/tallowmere-cli.1.gz" | squeeze)
+    while read -r synopsis; do
+        [[ $cli_page == *"$synopsis"* ]] || fail "tallowmere-cli(1) does not document '$synopsis'"
+    done < <("$prefix/bin/tallowmere-cli" --help | sed -n 's/^  \([a-z].*\)$/\1/p' | sed 's/  */ /g')
+    for text in AOLDB_ATOMS AOLDB_LIMNCONV "EXIT STATUS" ".notes" ".bak"; do
+        [[ $cli_page == *"$text"* ]] || fail "tallowmere-cli(1) does not mention '$text'"
+    done
+else
+    echo "note: groff not found; the manual pages are not rendered"
+fi
+
+# Bash completion: commands, option values, files, and nothing where a record number goes.
+completion=$share/bash-completion/completions/tallowmere-cli
+bash -n "$completion" || fail "the bash completion does not parse"
+mkdir -p "$scratch/files"
+touch "$scratch/files/sample.idx" "$scratch/files/second.idx"
+complete_line() {
+    # Prints the sorted completions for the words given (the last one is being completed).
+    bash -c '
+        . "$1"; shift
+        cli=$1; shift
+        COMP_WORDS=(tallowmere-cli "$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        _tallowmere_cli "$cli" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " " | sed "s/ $//"
+    ' _ "$completion" "$prefix/bin/tallowmere-cli" "$@"
+}
+f=$scratch/files
+while IFS='|' read -r words want; do
+    words=${words//@F/$f}
+    read -ra argv <<<"$words"
+    [[ $words == *' ' ]] && argv+=("")
+    got=$(cd "$scratch" && complete_line "${argv[@]}")
+    want=${want//@F/$f}
+    [[ $got == "$want" ]] || fail "completing '$words': got '$got', expected '$want'"
+done <<EOF_CASES
+me|merge
+down|downconvert
+--v|--version
+merge --policy |first last
+merge --policy = |first last
+merge --po|--policy
+info --|--help --json
+info @F/s|@F/sample.idx @F/second.idx
+info @F/sa|@F/sample.idx
+payload @F/sample.idx |
+hexdump @F/sample.idx 3 --limit |
+atoms @F/sample.idx 3 --atoms @F/sa|@F/sample.idx
+downconvert --keep-binary @F/sa|@F/sample.idx
+merge out.idx a.idx b.idx @F/se|@F/second.idx
+list @F/sample.idx --type |a b l p t
+repair a.idx b.idx |
+EOF_CASES
+all_commands=$(complete_line "")
+while read -r name; do
+    [[ " $all_commands " == *" $name "* ]] || fail "completion does not offer the command '$name'"
+done < <("$prefix/bin/tallowmere-cli" --help | sed -n 's/^  \([a-z][a-z0-9-]*\).*/\1/p')
+
+finish
