@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
+
+#include "app/window/recordsortproxy.h"
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -141,7 +143,7 @@ void MainWindow::buildFilterToolbar() {
 
 void MainWindow::buildTable() {
     m_model = new RecordTableModel(this);
-    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy = new RecordSortProxy(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(RecordTableModel::SortRole);
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);

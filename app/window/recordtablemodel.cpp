@@ -79,6 +79,36 @@ const QString* RecordTableModel::noteFor(std::uint32_t gid) const {
     return it == notes_->end() ? nullptr : &it->second;
 }
 
+bool RecordTableModel::sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs) const {
+    const Record* a = recordAtRow(left);
+    const Record* b = recordAtRow(right);
+    if (a == nullptr || b == nullptr) return false;  // no key orders before no key
+    switch (column) {
+    case ColIndex: return rows_[static_cast<std::size_t>(left)] < rows_[static_cast<std::size_t>(right)];
+    case ColGid:
+    case ColGidHex: return a->gid < b->gid;
+    case ColType: {
+        if (typeFirst_ != 0) {
+            const bool aFirst = a->typeLetter() == typeFirst_, bFirst = b->typeLetter() == typeFirst_;
+            if (aFirst != bFirst) return aFirst;  // "0_" before "1_"
+        }
+        if (a->typeLetter() == b->typeLetter()) return false;
+        return QString::compare(typeNameText(a->typeLetter()), typeNameText(b->typeLetter()), cs) < 0;
+    }
+    case ColNote: {
+        const QString* na = noteFor(a->gid);
+        const QString* nb = noteFor(b->gid);
+        if (nb == nullptr || nb->isEmpty()) return false;
+        if (na == nullptr || na->isEmpty()) return true;
+        return QString::compare(*na, *nb, cs) < 0;
+    }
+    case ColFlags: return int(a->flags) < int(b->flags);
+    case ColLength: return a->length < b->length;
+    case ColOffset: return a->offset < b->offset;
+    }
+    return false;
+}
+
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() < 0 || index.column() >= ColumnCount) return {};
     const Record* r = recordAtRow(index.row());

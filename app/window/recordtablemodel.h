@@ -39,6 +39,10 @@ public:
     // Makes the Type sort key put records of `letter` first (0: none); no reset.
     void setTypeFirst(std::uint8_t letter);
 
+    // Whether row `left`'s sort key in `column` orders before row `right`'s: the same answer
+    // as comparing the SortRole values the way QSortFilterProxyModel does, without QVariants.
+    bool sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs) const;
+
     const QString& filterText() const { return filterText_; }
     std::uint8_t typeFilter() const { return typeFilter_; }
     std::uint8_t typeFirst() const { return typeFirst_; }

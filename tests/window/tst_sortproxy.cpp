@@ -1,0 +1,82 @@
+// The table's sort proxy orders rows exactly as a plain QSortFilterProxyModel does on the
+// model's sort keys: every column, both orders, with and without a type put first, with
+// notes, duplicate keys and letters that differ only in case.
+
+#include "app/window/recordsortproxy.h"
+#include "app/window/recordtablemodel.h"
+#include "tests/support/fixture.h"
+
+#include <QSortFilterProxyModel>
+#include <QTest>
+
+#include <random>
+
+using namespace tallow;
+using namespace tallow::fixture;
+
+class SortProxyTest : public QObject {
+    Q_OBJECT
+
+    Database db_;
+    NotesMap notes_;
+
+    static QList<int> shownOrder(const QSortFilterProxyModel& proxy, const RecordTableModel& model) {
+        QList<int> out;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            out << model.recordIndexAt(proxy.mapToSource(proxy.index(row, 0)).row());
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        std::mt19937 rng(11);
+        const char letters[] = {'a', 'p', 't', 'b', 'l', 'x', 'X', 0, char(0xe9)};
+        for (int i = 0; i < 400; ++i) {
+            Record r = makeRecord(static_cast<std::uint32_t>(rng() % 60), static_cast<std::uint8_t>(letters[rng() % 9]),
+                                  Payload(Bytes(rng() % 5, 1)));
+            r.flags |= static_cast<std::uint16_t>((rng() % 4) << 8);
+            r.offset = static_cast<std::uint32_t>(rng() % 50);
+            r.length = static_cast<std::uint32_t>(rng() % 7) * 0x40000000u;  // large unsigned values too
+            addRecord(db_, r);
+            db_.records.back().length = r.length;
+        }
+        db_.valid = true;
+        const QString texts[] = {"alpha", "Alpha", "beta", "", "  ", "Ärger", "zeta"};
+        for (std::uint32_t gid = 0; gid < 60; gid += 2) notes_[gid] = texts[gid % 7];
+    }
+
+    void sameOrderAsThePlainProxy_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("typeFirst");
+        for (int column = 0; column < RecordTableModel::ColumnCount; ++column)
+            for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)})
+                for (int first : {0, int('t'), int('x')})
+                    QTest::addRow("col%d-%s-first%d", column, order == Qt::AscendingOrder ? "asc" : "desc", first)
+                        << column << order << first;
+    }
+
+    void sameOrderAsThePlainProxy() {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(int, typeFirst);
+        RecordTableModel model;
+        model.setDatabase(&db_);
+        model.setNotes(&notes_);
+        model.setTypeFirst(static_cast<std::uint8_t>(typeFirst));
+        QSortFilterProxyModel plain;
+        RecordSortProxy fast;
+        for (QSortFilterProxyModel* proxy : {&plain, static_cast<QSortFilterProxyModel*>(&fast)}) {
+            proxy->setSourceModel(&model);
+            proxy->setSortRole(RecordTableModel::SortRole);
+            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+            // Sort by another column first, so that stability decides between equal keys.
+            proxy->sort((column + 3) % RecordTableModel::ColumnCount, Qt::DescendingOrder);
+            proxy->sort(column, Qt::SortOrder(order));
+        }
+        QCOMPARE(shownOrder(fast, model), shownOrder(plain, model));
+    }
+};
+
+QTEST_MAIN(SortProxyTest)
+#include "tst_sortproxy.moc"
