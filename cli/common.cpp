@@ -56,7 +56,10 @@ bool parseArgs(QCommandLineParser& parser, const QString& synopsis, const QStrin
         return false;
     }
     if (parser.isSet(help)) {
-        printOut(parser.helpText());
+        // Qt's first line names the program by its path and lists no subcommand: ours replaces it.
+        QString text = parser.helpText();
+        if (text.startsWith(QStringLiteral("Usage:"))) text = text.mid(text.indexOf('\n') + 1);
+        printOut(text.trimmed() + '\n');
         exitCode = kExitOk;
         return false;
     }

@@ -8,7 +8,8 @@ namespace tallow {
 
 // The atom-name file to load at start-up: the first of $AOLDB_ATOMS (when set),
 // EXE/data/atoms-verified.tsv, EXE/atoms-verified.tsv, EXE/../data/atoms-verified.tsv and
-// data/atoms-verified.tsv (working directory) where anything exists; empty when none does.
+// data/atoms-verified.tsv (working directory), then EXE/../share/tallowmere/atoms-verified.tsv
+// (an installed program) where anything exists; empty when none does.
 QString findAtomTableFile(const QString& exeDir);
 
 // The same, for the running program's folder.

@@ -13,9 +13,9 @@
 namespace tallow {
 namespace {
 
-// The five places, as laid out in a temporary tree: the program in app/bin, the working
-// directory in work/, and one file named by the environment.
-enum Place { Env, ExeData, ExeDir, ExeParentData, WorkData };
+// The places, as laid out in a temporary tree: the program in app/bin, the working
+// directory in work/, one file named by the environment, and the installed shared-data folder.
+enum Place { Env, ExeData, ExeDir, ExeParentData, WorkData, InstalledShare };
 
 struct SearchCase {
     const char* label;
@@ -53,6 +53,7 @@ protected:
         case ExeDir: return exeDir() + QStringLiteral("/atoms-verified.tsv");
         case ExeParentData: return exeDir() + QStringLiteral("/../data/atoms-verified.tsv");
         case WorkData: return QStringLiteral("data/atoms-verified.tsv");
+        case InstalledShare: return exeDir() + QStringLiteral("/../share/tallowmere/atoms-verified.tsv");
         }
         return {};
     }
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"exeDataBeforeExeDir", {ExeData, ExeDir, ExeParentData, WorkData}, {}, false, ExeData},
         SearchCase{"exeDirBeforeParentData", {ExeDir, ExeParentData, WorkData}, {}, false, ExeDir},
         SearchCase{"parentDataBeforeWorkingDir", {ExeParentData, WorkData}, {}, false, ExeParentData},
-        SearchCase{"workingDirLast", {WorkData}, {}, false, WorkData},
+        SearchCase{"workingDirBeforeInstalledShare", {WorkData, InstalledShare}, {}, false, WorkData},
+        SearchCase{"installedShareLast", {InstalledShare}, {}, false, InstalledShare},
         SearchCase{"folderEndsTheSearch", {ExeDir, WorkData}, {ExeData}, false, ExeData},
         SearchCase{"folderInTheEnvironmentEndsTheSearch", {ExeData}, {Env}, true, Env}),
     [](const auto& info) { return std::string(info.param.label); });
