@@ -2,14 +2,348 @@
 
 #include "app/window/recordtablemodel.h"
 
+#include <QItemSelection>
+#include <QSignalBlocker>
+#include <QSize>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
 namespace tallow {
 
-bool RecordSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const auto* model = qobject_cast<const RecordTableModel*>(sourceModel());
-    if (model == nullptr || sortRole() != RecordTableModel::SortRole || isSortLocaleAware() ||
-        left.column() != right.column())
-        return QSortFilterProxyModel::lessThan(left, right);
-    return model->sortKeyLess(left.row(), right.row(), left.column(), sortCaseSensitivity());
+namespace {
+
+// A persistent index remembered by its source cell across a re-sort.
+struct SavedIndexes {
+    QModelIndexList from;
+    std::vector<std::pair<int, int>> sourceCells;  // source row (-1: none), column
+};
+
+}  // namespace
+
+RecordSortProxy::RecordSortProxy(QObject* parent) : QSortFilterProxyModel(parent) {
+    // The base class only keeps the sort settings here; its own mapping must never be built,
+    // which its dynamic sorting would do on every layout change.
+    setDynamicSortFilter(false);
+    const auto resort = [this] { resortKeepingLayout(); };
+    connect(this, &QSortFilterProxyModel::sortRoleChanged, this, resort);
+    connect(this, &QSortFilterProxyModel::sortCaseSensitivityChanged, this, resort);
+    connect(this, &QSortFilterProxyModel::sortLocaleAwareChanged, this, resort);
+}
+
+void RecordSortProxy::disconnectSource() {
+    for (const auto& connection : connections_) disconnect(connection);
+    connections_.clear();
+}
+
+void RecordSortProxy::setSourceModel(QAbstractItemModel* source) {
+    beginResetModel();
+    resetting_ = true;
+    disconnectSource();
+    QAbstractProxyModel::setSourceModel(source);  // not the base's: it would build its own mapping
+    records_ = qobject_cast<const RecordTableModel*>(source);
+    if (source != nullptr) {
+        using M = QAbstractItemModel;
+        connections_ = {
+            connect(source, &M::modelAboutToBeReset, this, &RecordSortProxy::beginSourceReset),
+            connect(source, &M::modelReset, this, &RecordSortProxy::endSourceReset),
+            connect(source, &M::dataChanged, this, &RecordSortProxy::onSourceDataChanged),
+            connect(source, &M::headerDataChanged, this,
+                    [this](Qt::Orientation orientation, int first, int last) {
+                        if (orientation == Qt::Horizontal) emit headerDataChanged(orientation, first, last);
+                        else if (!toSource_.empty()) emit headerDataChanged(orientation, 0, rowCount() - 1);
+                    }),
+            // Structural changes are rare for this model (it only resets): take them as resets.
+            connect(source, &M::rowsAboutToBeInserted, this, &RecordSortProxy::beginSourceReset),
+            connect(source, &M::rowsInserted, this, &RecordSortProxy::endSourceReset),
+            connect(source, &M::rowsAboutToBeRemoved, this, &RecordSortProxy::beginSourceReset),
+            connect(source, &M::rowsRemoved, this, &RecordSortProxy::endSourceReset),
+            connect(source, &M::rowsAboutToBeMoved, this, &RecordSortProxy::beginSourceReset),
+            connect(source, &M::rowsMoved, this, &RecordSortProxy::endSourceReset),
+            connect(source, &M::columnsAboutToBeInserted, this, &RecordSortProxy::beginSourceReset),
+            connect(source, &M::columnsInserted, this, &RecordSortProxy::endSourceReset),
+            connect(source, &M::columnsAboutToBeRemoved, this, &RecordSortProxy::beginSourceReset),
+            connect(source, &M::columnsRemoved, this, &RecordSortProxy::endSourceReset),
+            connect(source, &M::columnsAboutToBeMoved, this, &RecordSortProxy::beginSourceReset),
+            connect(source, &M::columnsMoved, this, &RecordSortProxy::endSourceReset),
+            connect(source, &M::layoutAboutToBeChanged, this, &RecordSortProxy::beginSourceReset),
+            connect(source, &M::layoutChanged, this, &RecordSortProxy::endSourceReset),
+            connect(source, &QObject::destroyed, this,
+                    [this] {
+                        beginSourceReset();
+                        records_ = nullptr;
+                        disconnectSource();
+                        endSourceReset();
+                    }),
+        };
+    }
+    endSourceReset();
+}
+
+void RecordSortProxy::beginSourceReset() {
+    if (resetting_) return;
+    resetting_ = true;
+    beginResetModel();
+}
+
+void RecordSortProxy::endSourceReset() {
+    if (!resetting_) beginResetModel();
+    const QAbstractItemModel* source = sourceModel();
+    columns_ = source != nullptr ? source->columnCount() : 0;
+    toSource_.resize(static_cast<std::size_t>(sourceRowCount()));
+    std::iota(toSource_.begin(), toSource_.end(), 0);
+    sortSourceRows(toSource_);
+    rebuildInverse();
+    resetting_ = false;
+    endResetModel();
+}
+
+int RecordSortProxy::sourceRowCount() const {
+    const QAbstractItemModel* source = sourceModel();
+    return source != nullptr ? source->rowCount() : 0;
+}
+
+void RecordSortProxy::rebuildInverse() {
+    fromSource_.assign(toSource_.size(), -1);
+    for (std::size_t row = 0; row < toSource_.size(); ++row)
+        fromSource_[static_cast<std::size_t>(toSource_[row])] = static_cast<int>(row);
+}
+
+bool RecordSortProxy::rowLess(int left, int right) const {
+    const int column = sortColumn();
+    if (sortOrder() == Qt::DescendingOrder) std::swap(left, right);
+    if (records_ != nullptr && sortRole() == RecordTableModel::SortRole && !isSortLocaleAware())
+        return records_->sortKeyLess(left, right, column, sortCaseSensitivity());
+    const QAbstractItemModel* source = sourceModel();
+    return lessThan(source->index(left, column), source->index(right, column));
+}
+
+void RecordSortProxy::sortSourceRows(std::vector<int>& order) const {
+    const int column = sortColumn();
+    if (column < 0 || column >= columns_) {
+        // No sort column: source order, or its reverse for a descending "sort".
+        if (sortOrder() == Qt::AscendingOrder) std::sort(order.begin(), order.end());
+        else std::sort(order.begin(), order.end(), std::greater<int>());
+        return;
+    }
+    if (records_ != nullptr && sortRole() == RecordTableModel::SortRole && !isSortLocaleAware()) {
+        records_->sortRows(order, column, sortOrder(), sortCaseSensitivity());
+        return;
+    }
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return rowLess(a, b); });
+}
+
+void RecordSortProxy::sort(int column, Qt::SortOrder order) {
+    if (column == sortColumn() && order == sortOrder()) return;
+    {
+        // Only to record the column and order where the base class's accessors read them.
+        const QSignalBlocker blocker(this);
+        QSortFilterProxyModel::sort(column, order);
+    }
+    resortKeepingLayout();
+}
+
+void RecordSortProxy::resortKeepingLayout() {
+    if (resetting_) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    SavedIndexes saved;
+    saved.from = persistentIndexList();
+    for (const QModelIndex& index : saved.from) {
+        const QModelIndex source = mapToSource(index);
+        saved.sourceCells.emplace_back(source.isValid() ? source.row() : -1, index.column());
+    }
+
+    sortSourceRows(toSource_);
+    rebuildInverse();
+
+    QModelIndexList to;
+    to.reserve(saved.from.size());
+    for (const auto& [sourceRow, column] : saved.sourceCells)
+        to << (sourceRow < 0 ? QModelIndex() : index(fromSource_[static_cast<std::size_t>(sourceRow)], column));
+    changePersistentIndexList(saved.from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RecordSortProxy::onSourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                          const QList<int>& roles) {
+    if (resetting_ || !topLeft.isValid() || !bottomRight.isValid() || toSource_.empty()) return;
+    const int first = std::max(topLeft.row(), 0);
+    const int last = std::min(bottomRight.row(), static_cast<int>(toSource_.size()) - 1);
+    if (first > last) return;
+    const int column = sortColumn();
+    const bool keysChanged = column >= 0 && column < columns_ && topLeft.column() <= column &&
+                             column <= bottomRight.column() && (roles.isEmpty() || roles.contains(sortRole()));
+
+    if (keysChanged) {
+        // Like the plain proxy: the changed rows leave the order, are sorted among themselves
+        // from source order, and go back in after every unchanged row with an equal key.
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        SavedIndexes saved;
+        saved.from = persistentIndexList();
+        for (const QModelIndex& index : saved.from) {
+            const QModelIndex source = mapToSource(index);
+            saved.sourceCells.emplace_back(source.isValid() ? source.row() : -1, index.column());
+        }
+
+        std::vector<int> kept;
+        kept.reserve(toSource_.size() - static_cast<std::size_t>(last - first + 1));
+        for (int row : toSource_)
+            if (row < first || row > last) kept.push_back(row);
+        std::vector<int> changed(static_cast<std::size_t>(last - first + 1));
+        std::iota(changed.begin(), changed.end(), first);
+        sortSourceRows(changed);
+        std::vector<int> merged;
+        merged.reserve(toSource_.size());
+        std::merge(kept.begin(), kept.end(), changed.begin(), changed.end(), std::back_inserter(merged),
+                   [this](int a, int b) { return rowLess(a, b); });
+        toSource_.swap(merged);
+        rebuildInverse();
+
+        QModelIndexList to;
+        to.reserve(saved.from.size());
+        for (const auto& [sourceRow, cell] : saved.sourceCells)
+            to << (sourceRow < 0 ? QModelIndex() : index(fromSource_[static_cast<std::size_t>(sourceRow)], cell));
+        changePersistentIndexList(saved.from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    int top = fromSource_[static_cast<std::size_t>(first)], bottom = top;
+    if (first == 0 && last == static_cast<int>(toSource_.size()) - 1) {
+        top = 0;
+        bottom = last;
+    } else {
+        for (int row = first; row <= last; ++row) {
+            top = std::min(top, fromSource_[static_cast<std::size_t>(row)]);
+            bottom = std::max(bottom, fromSource_[static_cast<std::size_t>(row)]);
+        }
+    }
+    emit dataChanged(index(top, topLeft.column()), index(bottom, bottomRight.column()), roles);
+}
+
+QModelIndex RecordSortProxy::mapToSource(const QModelIndex& proxyIndex) const {
+    const QAbstractItemModel* source = sourceModel();
+    if (source == nullptr || !proxyIndex.isValid() || proxyIndex.model() != this) return {};
+    const int row = proxyIndex.row();
+    if (row < 0 || row >= static_cast<int>(toSource_.size())) return {};
+    return source->index(toSource_[static_cast<std::size_t>(row)], proxyIndex.column());
+}
+
+QModelIndex RecordSortProxy::mapFromSource(const QModelIndex& sourceIndex) const {
+    if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel()) return {};
+    const int row = sourceIndex.row();
+    if (row < 0 || row >= static_cast<int>(fromSource_.size())) return {};
+    return index(fromSource_[static_cast<std::size_t>(row)], sourceIndex.column());
+}
+
+QItemSelection RecordSortProxy::mapSelectionToSource(const QItemSelection& proxySelection) const {
+    return QAbstractProxyModel::mapSelectionToSource(proxySelection);
+}
+
+QItemSelection RecordSortProxy::mapSelectionFromSource(const QItemSelection& sourceSelection) const {
+    return QAbstractProxyModel::mapSelectionFromSource(sourceSelection);
+}
+
+QModelIndex RecordSortProxy::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= static_cast<int>(toSource_.size()) || column < 0 ||
+        column >= columns_)
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex RecordSortProxy::parent(const QModelIndex&) const {
+    return {};
+}
+
+QModelIndex RecordSortProxy::sibling(int row, int column, const QModelIndex& idx) const {
+    return idx.isValid() ? index(row, column) : QModelIndex();
+}
+
+int RecordSortProxy::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(toSource_.size());
+}
+
+int RecordSortProxy::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
+
+bool RecordSortProxy::hasChildren(const QModelIndex& parent) const {
+    return !parent.isValid() && !toSource_.empty() && columns_ > 0;
+}
+
+QVariant RecordSortProxy::data(const QModelIndex& index, int role) const {
+    const QModelIndex source = mapToSource(index);
+    return source.isValid() ? source.model()->data(source, role) : QVariant();
+}
+
+bool RecordSortProxy::setData(const QModelIndex& index, const QVariant& value, int role) {
+    return QAbstractProxyModel::setData(index, value, role);
+}
+
+QVariant RecordSortProxy::headerData(int section, Qt::Orientation orientation, int role) const {
+    return QAbstractProxyModel::headerData(section, orientation, role);
+}
+
+bool RecordSortProxy::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+    return QAbstractProxyModel::setHeaderData(section, orientation, value, role);
+}
+
+Qt::ItemFlags RecordSortProxy::flags(const QModelIndex& index) const {
+    return QAbstractProxyModel::flags(index);
+}
+
+QModelIndex RecordSortProxy::buddy(const QModelIndex& index) const {
+    return QAbstractProxyModel::buddy(index);
+}
+
+QModelIndexList RecordSortProxy::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                       Qt::MatchFlags flags) const {
+    return QAbstractItemModel::match(start, role, value, hits, flags);
+}
+
+QSize RecordSortProxy::span(const QModelIndex& index) const {
+    return QAbstractProxyModel::span(index);
+}
+
+bool RecordSortProxy::canFetchMore(const QModelIndex& parent) const {
+    return QAbstractProxyModel::canFetchMore(parent);
+}
+
+void RecordSortProxy::fetchMore(const QModelIndex& parent) {
+    QAbstractProxyModel::fetchMore(parent);
+}
+
+QMimeData* RecordSortProxy::mimeData(const QModelIndexList& indexes) const {
+    return QAbstractProxyModel::mimeData(indexes);
+}
+
+QStringList RecordSortProxy::mimeTypes() const {
+    return QAbstractProxyModel::mimeTypes();
+}
+
+Qt::DropActions RecordSortProxy::supportedDropActions() const {
+    return QAbstractProxyModel::supportedDropActions();
+}
+
+bool RecordSortProxy::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                   const QModelIndex& parent) {
+    return QAbstractProxyModel::dropMimeData(data, action, row, column, parent);
+}
+
+bool RecordSortProxy::insertRows(int, int, const QModelIndex&) {
+    return false;
+}
+
+bool RecordSortProxy::insertColumns(int, int, const QModelIndex&) {
+    return false;
+}
+
+bool RecordSortProxy::removeRows(int, int, const QModelIndex&) {
+    return false;
+}
+
+bool RecordSortProxy::removeColumns(int, int, const QModelIndex&) {
+    return false;
 }
 
 }  // namespace tallow

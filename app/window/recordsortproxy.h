@@ -1,21 +1,84 @@
 #pragma once
-// The sort proxy between the record model and the table. It sorts exactly as a plain
-// QSortFilterProxyModel does on the model's sort keys (case-insensitive, not locale-aware,
-// stable), but compares the keys straight from the records instead of through QVariants,
-// so that re-sorting a million rows after each filter keystroke stays quick.
+// The sort proxy between the record model and the table. It orders rows exactly as a plain
+// QSortFilterProxyModel does on the model's sort keys (stable, re-sorted after every reset
+// and whenever the sort column's keys change), but keeps its order as one permutation vector
+// sorted in bulk by the model, so that a model reset of a million rows costs one pass and one
+// integer sort instead of a million-row mapping and a comparison through indexes per pair.
+// It derives from QSortFilterProxyModel only so that the window and its callers keep that
+// interface (sort, sortColumn, sortOrder, sort role and case sensitivity); it never filters.
 
 #include <QSortFilterProxyModel>
 
+#include <vector>
+
 namespace tallow {
+
+class RecordTableModel;
 
 class RecordSortProxy : public QSortFilterProxyModel {
     Q_OBJECT
 
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit RecordSortProxy(QObject* parent = nullptr);
 
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    void setSourceModel(QAbstractItemModel* source) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    QItemSelection mapSelectionToSource(const QItemSelection& proxySelection) const override;
+    QItemSelection mapSelectionFromSource(const QItemSelection& sourceSelection) const override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& idx) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QModelIndex buddy(const QModelIndex& index) const override;
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+    QSize span(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    // Rows and columns come only from the model's own filter.
+    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    bool insertColumns(int column, int count, const QModelIndex& parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    bool removeColumns(int column, int count, const QModelIndex& parent = QModelIndex()) override;
+
+private:
+    void disconnectSource();
+    void beginSourceReset();
+    void endSourceReset();
+    void onSourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+    // Re-sorts the current order (stably) under the current settings, keeping persistent indexes.
+    void resortKeepingLayout();
+    // Sorts `order` (source rows, in their present order) by the current sort column and order.
+    void sortSourceRows(std::vector<int>& order) const;
+    bool rowLess(int left, int right) const;
+    void rebuildInverse();
+    int sourceRowCount() const;
+
+    const RecordTableModel* records_ = nullptr;  // the source when it is the record model
+    std::vector<int> toSource_;                  // proxy row -> source row
+    std::vector<int> fromSource_;                // source row -> proxy row
+    int columns_ = 0;
+    bool resetting_ = false;
+    std::vector<QMetaObject::Connection> connections_;
 };
 
 }  // namespace tallow

@@ -8,7 +8,9 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace tallow {
 
@@ -107,6 +109,83 @@ bool RecordTableModel::sortKeyLess(int left, int right, int column, Qt::CaseSens
     case ColOffset: return a->offset < b->offset;
     }
     return false;
+}
+
+std::array<std::uint32_t, 256> RecordTableModel::typeRanks(Qt::CaseSensitivity cs) const {
+    const auto less = [this, cs](int a, int b) {
+        if (typeFirst_ != 0) {
+            const bool aFirst = a == typeFirst_, bFirst = b == typeFirst_;
+            if (aFirst != bFirst) return aFirst;
+        }
+        if (a == b) return false;
+        return QString::compare(typeNameText(static_cast<std::uint8_t>(a)),
+                                typeNameText(static_cast<std::uint8_t>(b)), cs) < 0;
+    };
+    std::array<int, 256> letters;
+    std::iota(letters.begin(), letters.end(), 0);
+    std::stable_sort(letters.begin(), letters.end(), less);
+    std::array<std::uint32_t, 256> ranks{};
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        if (i > 0 && less(letters[i - 1], letters[i])) ++rank;
+        ranks[static_cast<std::size_t>(letters[i])] = rank;
+    }
+    return ranks;
+}
+
+void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder,
+                                Qt::CaseSensitivity cs) const {
+    if (db_ == nullptr || column < 0 || column >= ColumnCount) return;
+    const bool descending = sortOrder == Qt::DescendingOrder;
+
+    if (column == ColNote) {
+        // Few records carry notes: look each one up once, then compare pointers to the texts.
+        std::vector<const QString*> notes(rows_.size(), nullptr);
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            const QString* note = noteFor(db_->records[static_cast<std::size_t>(rows_[row])].gid);
+            if (note != nullptr && !note->isEmpty()) notes[row] = note;
+        }
+        const auto less = [&notes, cs](int a, int b) {
+            const QString* nb = notes[static_cast<std::size_t>(b)];
+            if (nb == nullptr) return false;
+            const QString* na = notes[static_cast<std::size_t>(a)];
+            if (na == nullptr) return true;
+            return QString::compare(*na, *nb, cs) < 0;
+        };
+        if (descending) std::stable_sort(order.begin(), order.end(), [&less](int a, int b) { return less(b, a); });
+        else std::stable_sort(order.begin(), order.end(), less);
+        return;
+    }
+
+    std::array<std::uint32_t, 256> ranks{};
+    if (column == ColType) ranks = typeRanks(cs);
+    const auto keyOf = [&](int row) -> std::uint32_t {
+        const int index = rows_[static_cast<std::size_t>(row)];
+        const Record& r = db_->records[static_cast<std::size_t>(index)];
+        switch (column) {
+        case ColIndex: return static_cast<std::uint32_t>(index);
+        case ColGid:
+        case ColGidHex: return r.gid;
+        case ColType: return ranks[r.typeLetter()];
+        case ColFlags: return r.flags;
+        case ColLength: return r.length;
+        case ColOffset: return r.offset;
+        }
+        return 0;
+    };
+    // Key in the high half, current position in the low half: a plain sort of these is a
+    // stable sort by key. Descending inverts the key, so ties still keep their positions.
+    std::vector<std::uint64_t> packed(order.size());
+    for (std::size_t pos = 0; pos < order.size(); ++pos) {
+        std::uint32_t key = keyOf(order[pos]);
+        if (descending) key = ~key;
+        packed[pos] = (std::uint64_t(key) << 32) | pos;
+    }
+    if (std::is_sorted(packed.begin(), packed.end())) return;
+    std::sort(packed.begin(), packed.end());
+    std::vector<int> sorted(order.size());
+    for (std::size_t i = 0; i < packed.size(); ++i) sorted[i] = order[static_cast<std::uint32_t>(packed[i])];
+    order.swap(sorted);
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {

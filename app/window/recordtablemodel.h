@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     // Whether row `left`'s sort key in `column` orders before row `right`'s: the same answer
     // as comparing the SortRole values the way QSortFilterProxyModel does, without QVariants.
     bool sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs) const;
+    // Reorders `order` (model rows) stably by the sort keys of `column`, exactly as
+    // std::stable_sort with sortKeyLess (reversed for descending) would, but in one pass of
+    // key extraction and a sort of packed integers instead of a comparison per record pair.
+    void sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder, Qt::CaseSensitivity cs) const;
 
     const QString& filterText() const { return filterText_; }
     std::uint8_t typeFilter() const { return typeFilter_; }
@@ -51,6 +56,8 @@ private:
     void rebuildRows();
     const Record* recordAtRow(int row) const;
     const QString* noteFor(std::uint32_t gid) const;
+    // The rank of each type letter under the Type key: equal ranks for equal keys.
+    std::array<std::uint32_t, 256> typeRanks(Qt::CaseSensitivity cs) const;
 
     const Database* db_ = nullptr;
     std::vector<int> rows_;
