@@ -47,7 +47,7 @@ private:
     TempDir dir_;
 };
 
-enum class Moment { AfterDelay, TemporaryAppears, TemporaryAppearsThenDelay, BackupAppears };
+enum class Moment { AfterDelay, TemporaryAppears, TemporaryAppearsThenDelay, BackupAppears, TargetChanges };
 
 struct KillPoint {
     const char* name;
@@ -68,6 +68,8 @@ const KillPoint kKillPoints[] = {
     {"When the temporary file appears", Moment::TemporaryAppears, 0ms},
     {"50ms into the temporary file", Moment::TemporaryAppearsThenDelay, 50ms},
     {"200ms into the temporary file", Moment::TemporaryAppearsThenDelay, 200ms},
+    // A save that wrote in place would be caught half-written here.
+    {"When the target changes", Moment::TargetChanges, 0ms},
 };
 
 pid_t startRepair(const fs::path& input, const fs::path& target) {
@@ -122,6 +124,15 @@ TEST_P(KillDuringSave, TargetIsOldOrNewAndReadsClean) {
         if (waitFor(pid, status, reaped, [&] { return !backupsOf(target).empty(); }))
             std::this_thread::sleep_for(point.delay);
         break;
+    case Moment::TargetChanges: {
+        struct stat before {};
+        ::stat(target.c_str(), &before);
+        waitFor(pid, status, reaped, [&] {
+            struct stat now {};
+            return ::stat(target.c_str(), &now) != 0 || now.st_ino != before.st_ino || now.st_size != before.st_size;
+        });
+        break;
+    }
     case Moment::TemporaryAppears:
     case Moment::TemporaryAppearsThenDelay:
         if (waitFor(pid, status, reaped, [&] { return !leftoverTemporaries(dir.path()).empty(); }))
