@@ -122,9 +122,8 @@ bool RecordSortProxy::rowLess(int left, int right) const {
 void RecordSortProxy::sortSourceRows(std::vector<int>& order) const {
     const int column = sortColumn();
     if (column < 0 || column >= columns_) {
-        // No sort column: source order, or its reverse for a descending "sort".
-        if (sortOrder() == Qt::AscendingOrder) std::sort(order.begin(), order.end());
-        else std::sort(order.begin(), order.end(), std::greater<int>());
+        // No sort column: source order, whichever the order asked for.
+        std::sort(order.begin(), order.end());
         return;
     }
     if (records_ != nullptr && sortRole() == RecordTableModel::SortRole && !isSortLocaleAware()) {

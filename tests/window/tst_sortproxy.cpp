@@ -1,6 +1,8 @@
 // The table's sort proxy orders rows exactly as a plain QSortFilterProxyModel does on the
 // model's sort keys: every column, both orders, with and without a type put first, with
-// notes, duplicate keys and letters that differ only in case.
+// notes, duplicate keys and letters that differ only in case; and keeps doing so while the
+// model resets under new filters and while the type put first changes, with persistent
+// indexes (the table's selection) following their records.
 
 #include "app/window/recordsortproxy.h"
 #include "app/window/recordtablemodel.h"
@@ -49,10 +51,10 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("order");
         QTest::addColumn<int>("typeFirst");
-        for (int column = 0; column < RecordTableModel::ColumnCount; ++column)
+        for (int column = -1; column < RecordTableModel::ColumnCount; ++column)
             for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)})
                 for (int first : {0, int('t'), int('x')})
-                    QTest::addRow("col%d-%s-first%d", column, order == Qt::AscendingOrder ? "asc" : "desc", first)
+                    QTest::addRow("col%d-%s-first%d", column + 1, order == Qt::AscendingOrder ? "asc" : "desc", first)
                         << column << order << first;
     }
 
@@ -75,6 +77,79 @@ private slots:
             proxy->sort(column, Qt::SortOrder(order));
         }
         QCOMPARE(shownOrder(fast, model), shownOrder(plain, model));
+    }
+
+    void followsResetsAndKeyChanges_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        for (int column = -1; column < RecordTableModel::ColumnCount; ++column)
+            for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)})
+                QTest::addRow("col%d-%s", column + 1, order == Qt::AscendingOrder ? "asc" : "desc") << column << order;
+    }
+
+    void followsResetsAndKeyChanges() {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        RecordTableModel model;
+        model.setDatabase(&db_);
+        model.setNotes(&notes_);
+        QSortFilterProxyModel plain;
+        RecordSortProxy fast;
+        for (QSortFilterProxyModel* proxy : {&plain, static_cast<QSortFilterProxyModel*>(&fast)}) {
+            proxy->setSourceModel(&model);
+            proxy->setSortRole(RecordTableModel::SortRole);
+            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+            proxy->sort(RecordTableModel::ColGid, Qt::AscendingOrder);
+            proxy->sort(column, Qt::SortOrder(order));
+        }
+        QCOMPARE(fast.sortColumn(), column);
+        QCOMPARE(fast.sortOrder(), Qt::SortOrder(order));
+
+        const auto sameOrder = [&](const char* step) {
+            QVERIFY2(fast.rowCount() == model.rowCount(), step);
+            QVERIFY2(shownOrder(fast, model) == shownOrder(plain, model), step);
+        };
+        sameOrder("sorted");
+        model.setFilter(QStringLiteral("3"), 0);  // fewer rows
+        QVERIFY(model.rowCount() > 0 && model.rowCount() < int(db_.records.size()));
+        sameOrder("filtered");
+        model.setTypeFirst('t');  // the Type keys of every row change without a reset
+        sameOrder("type first");
+        model.setFilter(QString(), 0);  // rows come back
+        sameOrder("unfiltered");
+        model.setTypeFirst(0);
+        sameOrder("type first cleared");
+        model.setNotes(nullptr);
+        sameOrder("notes gone");
+
+        // A selection made before a re-sort still names the same record after it.
+        const int row = fast.rowCount() / 3;
+        const int record = model.recordIndexAt(fast.mapToSource(fast.index(row, 2)).row());
+        const QPersistentModelIndex selected(fast.index(row, 2));
+        fast.sort(RecordTableModel::ColOffset, column == RecordTableModel::ColOffset ? Qt::SortOrder(1 - order)
+                                                                                  : Qt::DescendingOrder);
+        QVERIFY(selected.isValid());
+        QCOMPARE(selected.column(), 2);
+        QCOMPARE(model.recordIndexAt(fast.mapToSource(selected).row()), record);
+        QCOMPARE(fast.mapFromSource(fast.mapToSource(selected)), QModelIndex(selected));
+    }
+
+    void emptyAndMissingSourcesGiveEmptyTables() {
+        RecordSortProxy fast;
+        QCOMPARE(fast.rowCount(), 0);
+        QVERIFY(!fast.index(0, 0).isValid());
+        {
+            RecordTableModel model;
+            fast.setSourceModel(&model);
+            fast.sort(RecordTableModel::ColType, Qt::AscendingOrder);
+            QCOMPARE(fast.rowCount(), 0);
+            QCOMPARE(fast.columnCount(), int(RecordTableModel::ColumnCount));
+            model.setDatabase(&db_);
+            QCOMPARE(fast.rowCount(), int(db_.records.size()));
+            QVERIFY(fast.index(0, 0).data().isValid());
+        }
+        QCOMPARE(fast.rowCount(), 0);  // the model is gone: no rows left that point into it
+        QVERIFY(!fast.mapToSource(fast.index(0, 0)).isValid());
     }
 };
 
