@@ -105,6 +105,54 @@ private:
 };
 #endif
 
+#ifndef _WIN32
+// Copies `from` to `to` (in the same folder) through a temporary file named like the save's
+// own, synced and then renamed, so that a backup name never stands for a half-copied file,
+// whatever stops the copy.
+bool copyFileDurably(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    std::string tempPath = from + ".tmp-XXXXXX";
+    const int out = ::mkstemp(tempPath.data());
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = ::fchmod(out, st.st_mode & 07777) == 0;
+    Bytes buffer(1 << 20);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        ok = writeAll(out, buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(in);
+    ok = ok && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    ok = ok && ::rename(tempPath.c_str(), to.c_str()) == 0;
+    if (!ok) ::unlink(tempPath.c_str());
+    return ok;
+}
+#else
+bool copyFileDurably(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    const fs::path temp = fs::u8path(to + ".tmp");
+    if (!fs::copy_file(fs::u8path(from), temp, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, fs::u8path(to), ec);
+    if (ec) fs::remove(temp, ec);
+    return !ec;
+}
+#endif
+
 }  // namespace
 
 Bytes serializeDatabase(const Database& db) {
@@ -133,6 +181,9 @@ bool writeDatabaseFile(const Database& db, const std::string& path) {
     struct stat targetStat {};
     const bool targetExists = ::stat(target.c_str(), &targetStat) == 0;
     if (targetExists && S_ISDIR(targetStat.st_mode)) return false;
+    // Renaming only needs the folder to be writable; a target the user may not write keeps
+    // meaning "do not overwrite", as it would for a write in place.
+    if (targetExists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
 
     std::string tempPath = target.string() + ".tmp-XXXXXX";
     const int fd = ::mkstemp(tempPath.data());
@@ -170,6 +221,10 @@ bool writeDatabaseFile(const Database& db, const std::string& path) {
 bool writeDatabaseFile(const Database& db, const std::string& path) {
     if (!fitsFileFormat(db)) return false;
     const fs::path target = fs::u8path(path);
+    std::error_code statusError;
+    const fs::file_status status = fs::status(target, statusError);
+    if (fs::exists(status) && (fs::is_directory(status) || (status.permissions() & fs::perms::owner_write) == fs::perms::none))
+        return false;
     const fs::path temp = fs::u8path(path + ".tmp");
     std::FILE* f = _wfopen(temp.c_str(), L"wb");
     if (!f) return false;
@@ -211,11 +266,7 @@ bool saveDatabase(const Database& db, const std::string& path, std::string* back
         std::string name = backupFileName(path);
         for (int n = 1; fs::exists(fs::symlink_status(fs::u8path(name), ec)) && !ec; ++n)
             name = backupFileName(path) + "." + std::to_string(n);
-        ec.clear();
-        if (!fs::copy_file(target, fs::u8path(name), fs::copy_options::overwrite_existing, ec) || ec) {
-            fs::remove(fs::u8path(name), ec);
-            return false;
-        }
+        if (!copyFileDurably(path, name)) return false;
         if (backupPath) *backupPath = name;
     }
     return writeDatabaseFile(db, path);
