@@ -16,7 +16,8 @@ seeds() {  # seeds TARGET: fills the target's seed folder
   local sample="$root/build/sample/main.idx"
   case "$1" in
     fuzz_database_reader)
-      cp "$sample" "$dir/sample.idx"
+      # Small pieces of the sample keep each run fast: a few records, a cut record, the header.
+      head -c 20000 "$sample" > "$dir/records.idx"
       head -c 4000 "$sample" > "$dir/cut.idx"
       head -c 25 "$sample" > "$dir/header.idx" ;;
     fuzz_atom_decoder|fuzz_picture_sniff|fuzz_record_filter)
