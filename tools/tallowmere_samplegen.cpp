@@ -381,7 +381,7 @@ int usage() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
-    if (argc < 2) return usage();
+    if (argc < 2 || argv[1][0] == '-') return usage();
     std::string out = argv[1];
     long records = 0, payloadBytes = 400;
     std::uint32_t seed = 1997;
