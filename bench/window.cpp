@@ -2,6 +2,7 @@
 // filter keystroke to the updated table.
 //   BENCH_DB=path/to/big.idx bench_window     (default: a 100,000-record database generated here)
 #include "app/window/mainwindow.h"
+#include "app/window/recordtablemodel.h"
 #include "core/reader.h"
 #include "core/writer.h"
 
@@ -91,9 +92,27 @@ void BM_FilterKeystrokeMatchingMany(benchmark::State& state) {
     }
 }
 
+// The same keystrokes with the table sorted by type, so that every reset re-sorts all rows.
+void BM_FilterKeystrokeSortedByType(benchmark::State& state) {
+    tallow::MainWindow window;
+    window.show();
+    window.openDatabase(QString::fromStdString(databasePath()));
+    window.sortProxy()->sort(tallow::RecordTableModel::ColType, Qt::DescendingOrder);
+    settle();
+    const QString texts[2] = {QStringLiteral("ab"), QStringLiteral("a")};
+    int i = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.filterEdit()->setText(texts[i++ % 2]);
+        settle();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 BENCHMARK(BM_OpenToFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeMatchingMany)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FilterKeystrokeSortedByType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
