@@ -19,6 +19,12 @@ namespace tallow {
 namespace {
 
 #ifndef _WIN32
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;  // Linux 5.14 and later
+#endif
+
 // Anonymous memory: large images ask for transparent huge pages, which spares the kernel
 // hundreds of thousands of 4 KiB page faults on a big database.
 class MappedBuffer final : public SharedBuffer {
@@ -28,7 +34,12 @@ public:
         void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) return;
 #ifdef MADV_HUGEPAGE
-        if (capacity_ >= (2u << 20)) ::madvise(p, capacity_, MADV_HUGEPAGE);
+        if (capacity_ >= (2u << 20)) {
+            ::madvise(p, capacity_, MADV_HUGEPAGE);
+            // Fault the whole buffer in at once, before the read: far quicker and steadier than
+            // taking the faults one by one inside the read. Older kernels refuse; that is fine.
+            ::madvise(p, capacity_, kPopulateWrite);
+        }
 #endif
         data_ = static_cast<std::uint8_t*>(p);
     }
@@ -56,6 +67,18 @@ public:
 };
 
 }  // namespace
+
+void adviseHugePages(void* p, std::size_t bytes) {
+#if !defined(_WIN32) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 #ifdef _WIN32
 std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path) {

@@ -12,4 +12,8 @@ namespace tallow {
 // that stops early keeps the bytes read so far.
 std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path);
 
+// Asks for transparent huge pages over the whole 2 MiB pages inside [p, p + bytes): a large
+// array that will be filled at once then costs a few faults instead of one per 4 KiB.
+void adviseHugePages(void* p, std::size_t bytes);
+
 }  // namespace tallow

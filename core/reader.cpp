@@ -63,6 +63,7 @@ Database parseImage(const std::uint8_t* data, std::size_t size, const std::strin
     // Room for records of 64 bytes on average, so that typical files never move the records
     // while they are read; untouched capacity costs address space only.
     db.records.reserve((size - kFileHeaderSize) / 64 + 16);
+    adviseHugePages(db.records.data(), db.records.capacity() * sizeof(Record));
 
     std::size_t pos = kFileHeaderSize;
     std::size_t prefetched = pos;

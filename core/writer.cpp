@@ -87,21 +87,40 @@ class BufferedFile {
 public:
     explicit BufferedFile(int fd) : fd_(fd) { buffer_.reserve(kCapacity); }
     bool put(const std::uint8_t* data, std::size_t size) {
-        if (size >= kCapacity / 4) return flush() && writeAll(fd_, data, size);
+        if (size >= kCapacity / 4) return flush() && writeOut(data, size);
         if (buffer_.size() + size > kCapacity && !flush()) return false;
         buffer_.insert(buffer_.end(), data, data + size);
         return true;
     }
     bool flush() {
-        const bool ok = writeAll(fd_, buffer_.data(), buffer_.size());
+        const bool ok = writeOut(buffer_.data(), buffer_.size());
         buffer_.clear();
         return ok;
     }
 
 private:
     static constexpr std::size_t kCapacity = 1 << 20;
+    static constexpr std::uint64_t kWritebackStep = 16 << 20;
+
+    bool writeOut(const std::uint8_t* data, std::size_t size) {
+        if (!writeAll(fd_, data, size)) return false;
+        written_ += size;
+#ifdef __linux__
+        // Start writing each finished stretch to disk now, so that the final sync finds
+        // little left to wait for; this only starts the writeback and never blocks on it.
+        if (written_ - startedWriteback_ >= kWritebackStep) {
+            ::sync_file_range(fd_, static_cast<off_t>(startedWriteback_),
+                              static_cast<off_t>(written_ - startedWriteback_), SYNC_FILE_RANGE_WRITE);
+            startedWriteback_ = written_;
+        }
+#endif
+        return true;
+    }
+
     int fd_;
     Bytes buffer_;
+    std::uint64_t written_ = 0;
+    std::uint64_t startedWriteback_ = 0;
 };
 #endif
 
