@@ -38,6 +38,11 @@ void MainWindow::openDatabase(const QString& path) {
     else selectFirstRow();
 
     m_tableView->resizeColumnsToContents();
+    // A file without notes would leave the Note column as narrow as its header: keep room
+    // for the notes the user is about to write.
+    constexpr int kNoteColumnMinimum = 160;
+    if (m_tableView->columnWidth(RecordTableModel::ColNote) < kNoteColumnMinimum)
+        m_tableView->setColumnWidth(RecordTableModel::ColNote, kNoteColumnMinimum);
     updateStatusLine();
 }
 
