@@ -11,8 +11,10 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "== build"
 "$root/scripts/build.sh"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 echo "== tests"
-(cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+(cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --timeout 600 | tee "$logs/1.log")
 
 echo "== sanitizer build"
 BUILD_DIR="$root/build-asan" CC=clang-14 CXX=clang++-14 "$root/scripts/build.sh" \
@@ -21,11 +23,14 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Leaks are checked in the Qt-free libraries; Qt's own caches (fonts, plugins) are not ours.
 (cd "$root/build-asan" &&
-  ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^(core|atoms|transform)\.' &&
-  ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "$jobs" --timeout 900 -E '^(core|atoms|transform)\.')
+  ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^(core|atoms|transform)\.' | tee "$logs/2.log" &&
+  ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "$jobs" --timeout 900 -E '^(core|atoms|transform)\.' | tee "$logs/3.log")
 
 if [[ "${FUZZ_SECONDS:-30}" != 0 ]]; then
   echo "== fuzzing"
   "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
 fi
+# One closing line over the three runs (each stopped the script on a failure).
+total=$(cat "$logs"/*.log | sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' | awk '{n += $1} END {print n + 0}')
 echo "== all tests passed"
+echo "$total passed, 0 failed"
