@@ -1,5 +1,7 @@
 #include "app/window/recordsortproxy.h"
 
+#include <functional>
+
 #include "app/window/recordtablemodel.h"
 
 #include <QItemSelection>
@@ -145,6 +147,10 @@ void RecordSortProxy::sort(int column, Qt::SortOrder order) {
 
 void RecordSortProxy::resortKeepingLayout() {
     if (resetting_) return;
+    reorderKeepingLayout([this] { sortSourceRows(toSource_); });
+}
+
+void RecordSortProxy::reorderKeepingLayout(const std::function<void()>& reorder) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     SavedIndexes saved;
     saved.from = persistentIndexList();
@@ -153,7 +159,7 @@ void RecordSortProxy::resortKeepingLayout() {
         saved.sourceCells.emplace_back(source.isValid() ? source.row() : -1, index.column());
     }
 
-    sortSourceRows(toSource_);
+    reorder();
     rebuildInverse();
 
     QModelIndexList to;
@@ -177,34 +183,20 @@ void RecordSortProxy::onSourceDataChanged(const QModelIndex& topLeft, const QMod
     if (keysChanged) {
         // Like the plain proxy: the changed rows leave the order, are sorted among themselves
         // from source order, and go back in after every unchanged row with an equal key.
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        SavedIndexes saved;
-        saved.from = persistentIndexList();
-        for (const QModelIndex& index : saved.from) {
-            const QModelIndex source = mapToSource(index);
-            saved.sourceCells.emplace_back(source.isValid() ? source.row() : -1, index.column());
-        }
-
-        std::vector<int> kept;
-        kept.reserve(toSource_.size() - static_cast<std::size_t>(last - first + 1));
-        for (int row : toSource_)
-            if (row < first || row > last) kept.push_back(row);
-        std::vector<int> changed(static_cast<std::size_t>(last - first + 1));
-        std::iota(changed.begin(), changed.end(), first);
-        sortSourceRows(changed);
-        std::vector<int> merged;
-        merged.reserve(toSource_.size());
-        std::merge(kept.begin(), kept.end(), changed.begin(), changed.end(), std::back_inserter(merged),
-                   [this](int a, int b) { return rowLess(a, b); });
-        toSource_.swap(merged);
-        rebuildInverse();
-
-        QModelIndexList to;
-        to.reserve(saved.from.size());
-        for (const auto& [sourceRow, cell] : saved.sourceCells)
-            to << (sourceRow < 0 ? QModelIndex() : index(fromSource_[static_cast<std::size_t>(sourceRow)], cell));
-        changePersistentIndexList(saved.from, to);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        reorderKeepingLayout([&] {
+            std::vector<int> kept;
+            kept.reserve(toSource_.size() - static_cast<std::size_t>(last - first + 1));
+            for (int row : toSource_)
+                if (row < first || row > last) kept.push_back(row);
+            std::vector<int> changed(static_cast<std::size_t>(last - first + 1));
+            std::iota(changed.begin(), changed.end(), first);
+            sortSourceRows(changed);
+            std::vector<int> merged;
+            merged.reserve(toSource_.size());
+            std::merge(kept.begin(), kept.end(), changed.begin(), changed.end(), std::back_inserter(merged),
+                       [this](int a, int b) { return rowLess(a, b); });
+            toSource_.swap(merged);
+        });
     }
 
     int top = fromSource_[static_cast<std::size_t>(first)], bottom = top;

@@ -9,6 +9,8 @@
 
 #include <QSortFilterProxyModel>
 
+#include <functional>
+
 #include <vector>
 
 namespace tallow {
@@ -67,6 +69,9 @@ private:
     void onSourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
     // Re-sorts the current order (stably) under the current settings, keeping persistent indexes.
     void resortKeepingLayout();
+    // Runs `reorder` on the row order inside one layout change, carrying persistent indexes
+    // (the selection among them) to where their rows went.
+    void reorderKeepingLayout(const std::function<void()>& reorder);
     // Sorts `order` (source rows, in their present order) by the current sort column and order.
     void sortSourceRows(std::vector<int>& order) const;
     bool rowLess(int left, int right) const;
