@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth dbus dbus-bin
-  dpkg-dev fakeroot file desktop-file-utils
+  dpkg-dev fakeroot file desktop-file-utils libxml2-utils shared-mime-info groff-base
 )
 
 missing=()
