@@ -266,6 +266,8 @@ void MainWindow::buildPanes() {
     setCentralWidget(splitter);
 
     m_statusLabel = new QLabel(QStringLiteral("No file loaded."), this);
+    // It names the open file, which may look like markup.
+    m_statusLabel->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_statusLabel, 0);
 }
 

@@ -131,7 +131,7 @@ private slots:
 
     void statusLine() {
         MainWindow window(nullptr, &prompter_);
-        const QString path = writeDatabase(dir_, "odd %2 name.idx",
+        const QString path = writeDatabase(dir_, "<b>odd %2 name.idx",
                                            FileBuilder()
                                                .record(rec(1, 't', "one"))
                                                .record(rec(2, 'a', bytesOf({0x61})))
@@ -142,10 +142,14 @@ private slots:
         QVERIFY(db.valid);
         QVERIFY(!db.issues.empty());
         const EraVerdict era = classifyEra(db);
-        // The file name is shown as it is, even where it looks like a placeholder.
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("odd %2 name.idx  |  3 records  |  ") +
+        // The file name is shown as it is, even where it looks like a placeholder or markup.
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("<b>odd %2 name.idx  |  3 records  |  ") +
                                                    QString::fromStdString(era.label) + QStringLiteral("  |  ") +
                                                    QString::number(db.issues.size()) + QStringLiteral(" issue(s)"));
+        QLabel literal;
+        literal.setTextFormat(Qt::PlainText);
+        literal.setText(window.statusLabel()->text());
+        QCOMPARE(window.statusLabel()->sizeHint(), literal.sizeHint());
         QCOMPARE(window.statusLabel()->toolTip(), QString::fromStdString(era.detail));
         QVERIFY(!window.statusLabel()->toolTip().isEmpty());
         QCOMPARE(window.badgeText(), QStringLiteral("3"));
