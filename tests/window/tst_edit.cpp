@@ -454,9 +454,9 @@ private slots:
         QFETCH(uint, gid);
         QFETCH(int, flags);
         QFETCH(QString, proposed);
-        RecordSpec spec = rec(gid, 'b', "x");
-        spec.flags = static_cast<std::uint16_t>(flags);
-        open(FileBuilder().record(spec));
+        RecordSpec record = rec(gid, 'b', "x");
+        record.flags = static_cast<std::uint16_t>(flags);
+        open(FileBuilder().record(record));
         run(kExportData, {"saveFileName="});
         QCOMPARE(prompter_->prompts.first().dir, proposed);
         QVERIFY(!window_->isModified());
