@@ -60,13 +60,16 @@ void BM_OpenToFirstRow(benchmark::State& state) {
     }
 }
 
-void BM_FilterKeystroke(benchmark::State& state) {
+// Types into the filter box, alternating between two texts as typing and deleting one
+// letter would, and times each keystroke until the table has followed. `sortColumn` -1
+// leaves the table in file order.
+void filterKeystrokes(benchmark::State& state, const QString& first, const QString& second, int sortColumn = -1) {
     tallow::MainWindow window;
     window.show();
     window.openDatabase(QString::fromStdString(databasePath()));
+    if (sortColumn >= 0) window.sortProxy()->sort(sortColumn, Qt::DescendingOrder);
     settle();
-    // Alternate between two texts that match nothing, as typing one more letter would.
-    const QString texts[2] = {QStringLiteral("zqxj"), QStringLiteral("zqxjk")};
+    const QString texts[2] = {first, second};
     int i = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -77,36 +80,19 @@ void BM_FilterKeystroke(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(window.database().records.size());
 }
 
-void BM_FilterKeystrokeMatchingMany(benchmark::State& state) {
-    tallow::MainWindow window;
-    window.show();
-    window.openDatabase(QString::fromStdString(databasePath()));
-    settle();
-    const QString texts[2] = {QStringLiteral("ab"), QStringLiteral("a")};
-    int i = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        window.filterEdit()->setText(texts[i++ % 2]);
-        settle();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
+// Texts that match nothing.
+void BM_FilterKeystroke(benchmark::State& state) {
+    filterKeystrokes(state, QStringLiteral("zqxj"), QStringLiteral("zqxjk"));
 }
 
-// The same keystrokes with the table sorted by type, so that every reset re-sorts all rows.
+// Texts that match (nearly) every row.
+void BM_FilterKeystrokeMatchingMany(benchmark::State& state) {
+    filterKeystrokes(state, QStringLiteral("ab"), QStringLiteral("a"));
+}
+
+// The same with the table sorted by type, so that every reset re-sorts all rows.
 void BM_FilterKeystrokeSortedByType(benchmark::State& state) {
-    tallow::MainWindow window;
-    window.show();
-    window.openDatabase(QString::fromStdString(databasePath()));
-    window.sortProxy()->sort(tallow::RecordTableModel::ColType, Qt::DescendingOrder);
-    settle();
-    const QString texts[2] = {QStringLiteral("ab"), QStringLiteral("a")};
-    int i = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        window.filterEdit()->setText(texts[i++ % 2]);
-        settle();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
+    filterKeystrokes(state, QStringLiteral("ab"), QStringLiteral("a"), tallow::RecordTableModel::ColType);
 }
 
 BENCHMARK(BM_OpenToFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,4 +1,5 @@
 // Finding the picture converter and running it, with the stand-in converter as the child.
+#include "tests/support/scoped_env.h"
 #include "app/headless/converter.h"
 
 #include "tests/support/fixture.h"
@@ -26,25 +27,7 @@ using fixture::TempDir;
 
 const QString kStandIn = QStringLiteral(TALLOW_BIN_DIR "/limnconv-standin");
 
-// Sets or unsets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
-        if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
-        if (value) qputenv(name, *value);
-        else qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) qputenv(name_, *old_);
-        else qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
+using tallow::testing::ScopedEnv;
 
 QString qpath(const TempDir& dir, const std::string& relative = {}) {
     return QString::fromStdString(relative.empty() ? dir.path().string() : dir.file(relative));

@@ -1,5 +1,6 @@
 // The picture step: which candidate and method shows a record's picture, the kind and
 // tooltip it reports, the texts shown when nothing can be shown, and the log line.
+#include "tests/support/scoped_env.h"
 #include "app/headless/picture.h"
 
 #include "app/headless/converter.h"
@@ -31,24 +32,7 @@ const QString kNoDecoder = QStringLiteral("No art decoder found.\nSet AOLDB_LIMN
 const QString kCouldNot = QStringLiteral("Could not decode this picture record.");
 const QString kJGLine = QStringLiteral("\n(payload looks like Johnson-Grace .art)");
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
-        if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
-        if (value) qputenv(name, *value);
-        else qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) qputenv(name_, *old_);
-        else qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
+using tallow::testing::ScopedEnv;
 
 // A picture whose top-left pixel is `corner` and every other pixel grey.
 QImage sample(int width, int height, QRgb corner) {

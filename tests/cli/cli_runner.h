@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,9 +29,15 @@ inline std::string readAllFd(int fd) {
     return data;
 }
 
-// `env` entries ("NAME=value") are added to the inherited environment.
+// Exit code of a child whose `inChild` step failed before the program started.
+inline constexpr int kChildSetupFailed = 126;
+
+// `env` entries ("NAME=value") are added to the inherited environment. `inChild`, when
+// given, runs in the child just before the program starts (limits, another user); when it
+// returns false the child ends with kChildSetupFailed.
 inline RunResult run(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {}) {
+                     const std::vector<std::string>& env = {},
+                     const std::function<bool()>& inChild = {}) {
     char outName[] = "/tmp/tallowmere-cli-out-XXXXXX";
     char errName[] = "/tmp/tallowmere-cli-err-XXXXXX";
     const int outFd = ::mkstemp(outName);
@@ -43,6 +50,7 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        if (inChild && !inChild()) ::_exit(kChildSetupFailed);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -52,44 +52,13 @@ inline bool applyFaults(const ChildFaults& faults) {
     return true;
 }
 
-inline constexpr int kFaultSetupFailed = 126;
+inline constexpr int kFaultSetupFailed = clitest::kChildSetupFailed;
 
 // Runs a built program with the faults set in the child before exec. exitCode is -1 when
 // the program was ended by a signal (a crash).
 inline RunResult runWithFaults(const std::string& program, const std::vector<std::string>& args,
                                const ChildFaults& faults = {}, const std::vector<std::string>& env = {}) {
-    char outName[] = "/tmp/tallowmere-rel-out-XXXXXX";
-    char errName[] = "/tmp/tallowmere-rel-err-XXXXXX";
-    const int outFd = ::mkstemp(outName);
-    const int errFd = ::mkstemp(errName);
-    RunResult result;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, 0);
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        if (!applyFaults(faults)) ::_exit(kFaultSetupFailed);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    ::lseek(outFd, 0, SEEK_SET);
-    ::lseek(errFd, 0, SEEK_SET);
-    result.out = clitest::readAllFd(outFd);
-    result.err = clitest::readAllFd(errFd);
-    ::close(outFd);
-    ::close(errFd);
-    ::unlink(outName);
-    ::unlink(errName);
-    return result;
+    return clitest::run(program, args, env, [&] { return applyFaults(faults); });
 }
 
 inline RunResult cliWithFaults(const std::vector<std::string>& args, const ChildFaults& faults = {},

@@ -23,17 +23,6 @@ void put32(Bytes& out, std::uint32_t v) {
 
 }  // namespace
 
-ScopedEnv::ScopedEnv(const char* name, const std::optional<QString>& value)
-    : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-    if (value) qputenv(name, value->toLocal8Bit());
-    else qunsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (wasSet_) qputenv(name_.constData(), old_);
-    else qunsetenv(name_.constData());
-}
-
 QImage twoColourImage(int width, int height, QColor left, QColor right) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)

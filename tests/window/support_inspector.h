@@ -2,6 +2,7 @@
 // Helpers for the inspector and picture tests: environment switches, pictures built in
 // memory, the stand-in converter, the picture log, and synthesized wheel events.
 
+#include "tests/support/scoped_env.h"
 #include "core/payload.h"
 
 #include <QByteArray>
@@ -16,19 +17,7 @@ class QWidget;
 
 namespace tallow::testing {
 
-// Sets (or, with nullopt, unsets) an environment variable and restores it when it dies.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<QString>& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    QByteArray name_;
-    bool wasSet_;
-    QByteArray old_;
-};
+using tallow::testing::ScopedEnv;  // tests/support/scoped_env.h
 
 // A width x height picture whose left half is `left` and right half is `right`.
 QImage twoColourImage(int width, int height, QColor left, QColor right);

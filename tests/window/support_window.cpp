@@ -13,6 +13,23 @@ namespace tallow::testing {
 
 using namespace tallow::fixture;
 
+void ScriptedWindow::open() {
+    dir = std::make_unique<TempDir>();
+    prompter = std::make_unique<FakePrompter>();
+    window = std::make_unique<MainWindow>(nullptr, prompter.get());
+    window->show();
+}
+
+void ScriptedWindow::close() {
+    const int unexpected = prompter ? prompter->unexpected : 0;
+    const int unanswered = prompter ? prompter->unanswered() : 0;
+    window.reset();
+    prompter.reset();
+    dir.reset();
+    QCOMPARE(unexpected, 0);
+    QCOMPARE(unanswered, 0);
+}
+
 QAction* findAction(QWidget* root, const QString& text) {
     for (QAction* action : root->findChildren<QAction*>())
         if (action->text() == text) return action;

@@ -2,9 +2,12 @@
 // Helpers for driving the real main window in tests.
 
 #include "app/window/mainwindow.h"
+#include "support_fakeprompter.h"
 #include "tests/support/fixture.h"
 
 #include <QList>
+
+#include <memory>
 #include <QString>
 
 class QAction;
@@ -33,6 +36,18 @@ QString writeDatabase(const fixture::TempDir& dir, const QString& name, const fi
 
 // A small database with one record of each type, plus coded, deleted and moved records.
 fixture::FileBuilder sampleFile();
+
+// The set-up every dialog-driven window test shares: a fresh folder, a scripted prompter and
+// the real window, shown.
+struct ScriptedWindow {
+    std::unique_ptr<fixture::TempDir> dir;
+    std::unique_ptr<FakePrompter> prompter;
+    std::unique_ptr<MainWindow> window;
+
+    void open();
+    // Releases all three, then fails the test if a prompt was unexpected or left unanswered.
+    void close();
+};
 
 }  // namespace tallow::testing
 

@@ -60,9 +60,10 @@ class DocumentsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempDir> dir_;
-    std::unique_ptr<FakePrompter> prompter_;
-    std::unique_ptr<MainWindow> window_;
+    ScriptedWindow scripted_;
+    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
+    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
+    std::unique_ptr<MainWindow>& window_ = scripted_.window;
 
     MainWindow& w() { return *window_; }
     QString file(const QString& name) { return QString::fromStdString(dir_->file(name.toStdString())); }
@@ -93,18 +94,9 @@ private:
 
 private slots:
     void init() {
-        dir_ = std::make_unique<TempDir>();
-        prompter_ = std::make_unique<FakePrompter>();
-        window_ = std::make_unique<MainWindow>(nullptr, prompter_.get());
-        window_->show();
+        scripted_.open();
     }
-    void cleanup() {
-        QCOMPARE(prompter_->unexpected, 0);
-        QCOMPARE(prompter_->unanswered(), 0);
-        window_.reset();
-        prompter_.reset();
-        dir_.reset();
-    }
+    void cleanup() { scripted_.close(); }
 
     void startsEmpty() {
         QCOMPARE(w().windowTitle(), QStringLiteral("Tallowmere"));

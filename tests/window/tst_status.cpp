@@ -142,7 +142,7 @@ private slots:
         QVERIFY(db.valid);
         QVERIFY(!db.issues.empty());
         const EraVerdict era = classifyEra(db);
-        // The file name is shown as it is, even where it looks like a placeholder or markup.
+        // The file name is shown as it is, even where it looks like a %2 argument marker or markup.
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("<b>odd %2 name.idx  |  3 records  |  ") +
                                                    QString::fromStdString(era.label) + QStringLiteral("  |  ") +
                                                    QString::number(db.issues.size()) + QStringLiteral(" issue(s)"));
