@@ -1,5 +1,7 @@
 #include "support_editing.h"
 
+#include "support_window.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,19 @@ void script(FakePrompter& prompter, const QStringList& steps) {
             QTest::qFail(qPrintable(QStringLiteral("bad script step ") + step), __FILE__, __LINE__);
         }
     }
+}
+
+void runCommand(MainWindow& window, FakePrompter& prompter, const QString& action, const QStringList& steps) {
+    script(prompter, steps);
+    trigger(&window, action);
+}
+
+void touchDocument(MainWindow& window, FakePrompter& prompter) {
+    selectRecord(window, 0);
+    runCommand(window, prompter, QStringLiteral("Edit &flags..."),
+               {QStringLiteral("text=0x%1").arg(window.database().records.at(0).flags, 4, 16, QLatin1Char('0'))});
+    QVERIFY(window.isModified());
+    prompter.prompts.clear();
 }
 
 QByteArray fileContent(const QString& path) {

@@ -25,6 +25,12 @@ namespace tallow::testing::editing {
 //   "warning", "critical", "information", "summary": acknowledge the box with OK
 void script(FakePrompter& prompter, const QStringList& steps);
 
+// Scripts `steps` and triggers the window's action with that menu text.
+void runCommand(MainWindow& window, FakePrompter& prompter, const QString& action, const QStringList& steps);
+// Marks the document modified through a real edit that changes nothing else: record 0's
+// flags word set to the value it already has.
+void touchDocument(MainWindow& window, FakePrompter& prompter);
+
 // Whole content of a file; empty when it cannot be read.
 QByteArray fileContent(const QString& path);
 // The timestamped backups made beside `path`, by file name.

@@ -73,10 +73,7 @@ private:
     void writeFile(const QString& name, const QByteArray& content) {
         writeFileBytes(dir_->file(name.toStdString()), Bytes(content.begin(), content.end()));
     }
-    void run(const QString& action, const QStringList& steps) {
-        script(*prompter_, steps);
-        trigger(window_.get(), action);
-    }
+    void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     const Record& recordAt(int index) const { return window_->database().records.at(static_cast<std::size_t>(index)); }
     void selectRecords(const QList<int>& records) {
         QItemSelectionModel* selection = window_->tableView()->selectionModel();
@@ -86,13 +83,7 @@ private:
             selection->select(window_->sortProxy()->index(static_cast<int>(rows.indexOf(record)), 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    // Marks the document modified through a real edit that changes nothing else.
-    void touchDocument() {
-        selectRecord(*window_, 0);
-        run(kFlags, {QStringLiteral("text=0x%1").arg(recordAt(0).flags, 4, 16, QLatin1Char('0'))});
-        QVERIFY(window_->isModified());
-        prompter_->prompts.clear();
-    }
+    void touchDocument() { editing::touchDocument(*window_, *prompter_); }
 
 private slots:
     void init() {

@@ -100,10 +100,7 @@ private:
         window_->openDatabase(path);
         return path;
     }
-    void run(const QString& action, const QStringList& steps) {
-        script(*prompter_, steps);
-        trigger(window_.get(), action);
-    }
+    void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     const Database& db() const { return window_->database(); }
     QByteArray payloadOfGid(std::uint32_t gid) const {
         const std::int64_t index = findRecordByGid(db(), gid);
@@ -114,14 +111,7 @@ private:
         return boxes.isEmpty() ? Prompt{} : boxes.last();
     }
     QStringList files() const { return QDir(pathOf(QString())).entryList(QDir::Files, QDir::Name); }
-    // Marks the document modified through a real edit that changes nothing else.
-    void touchDocument() {
-        selectRecord(*window_, 0);
-        run(QStringLiteral("Edit &flags..."),
-            {QStringLiteral("text=0x%1").arg(db().records[0].flags, 4, 16, QLatin1Char('0'))});
-        QVERIFY(window_->isModified());
-        prompter_->prompts.clear();
-    }
+    void touchDocument() { editing::touchDocument(*window_, *prompter_); }
 
 private slots:
     void init() {
