@@ -8,12 +8,7 @@ build=$1 database=$2
 . "$(dirname "$0")/lib.sh"
 make_scratch
 
-prefix=$scratch/a/b/c/prefix
-if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
-    cat "$scratch/install.log" >&2
-    fail "cmake --install failed"
-    finish
-fi
+install_into_scratch "$build"
 cli=$prefix/bin/tallowmere-cli
 names=$prefix/share/tallowmere/atoms-verified.tsv
 [[ -f $names ]] || { fail "no installed atom-name file at $names"; finish; }

@@ -8,13 +8,7 @@ build=$1 source=$2 probe=$3 version=$4
 . "$(dirname "$0")/lib.sh"
 make_scratch
 
-# Deep enough that --detect looks only inside the scratch folder.
-prefix=$scratch/a/b/c/prefix
-if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
-    cat "$scratch/install.log" >&2
-    fail "cmake --install failed"
-    finish
-fi
+install_into_scratch "$build"
 share=$prefix/share
 mkdir -p "$scratch/home"
 

@@ -24,6 +24,18 @@ make_scratch() {
     trap 'rm -rf "$scratch"' EXIT
 }
 
+# install_into_scratch BUILD_DIR: installs the build into $scratch/a/b/c/prefix (deep enough
+# that --detect looks only inside the scratch folder) and sets $prefix; ends the script when
+# the install fails.
+install_into_scratch() {
+    prefix=$scratch/a/b/c/prefix
+    if ! cmake --install "$1" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+        cat "$scratch/install.log" >&2
+        fail "cmake --install failed"
+        finish
+    fi
+}
+
 # check_programs BINDIR VERSION: the two programs run from BINDIR without help from the build
 # tree. BINDIR's nearest four ancestors must lie inside the scratch folder, so that the
 # database search of --detect sees only what the check puts there.
