@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,11 +55,42 @@ inline bool applyFaults(const ChildFaults& faults) {
 
 inline constexpr int kFaultSetupFailed = clitest::kChildSetupFailed;
 
+// A copy of `program` (and the data folder beside it) that an unprivileged user can run:
+// the build folder may lie inside a folder only its owner can enter (a checkout made under
+// a private temporary folder). Made once per program and removed when the tests end.
+inline std::string reachableCopy(const std::string& program) {
+    struct Copies {
+        fs::path folder;
+        std::map<std::string, std::string> made;
+        ~Copies() {
+            std::error_code ec;
+            if (!folder.empty()) fs::remove_all(folder, ec);
+        }
+    };
+    static Copies copies;
+    if (const auto it = copies.made.find(program); it != copies.made.end()) return it->second;
+    std::error_code ec;
+    if (copies.folder.empty()) {
+        copies.folder = fs::temp_directory_path() / ("tallowmere-rel-bin-" + std::to_string(::getpid()));
+        fs::create_directories(copies.folder, ec);
+        fs::permissions(copies.folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec, ec);
+    }
+    const fs::path source(program);
+    const fs::path copy = copies.folder / source.filename();
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+    if (fs::exists(source.parent_path() / "data") && !fs::exists(copies.folder / "data"))
+        fs::copy(source.parent_path() / "data", copies.folder / "data", fs::copy_options::recursive, ec);
+    copies.made[program] = copy.string();
+    return copy.string();
+}
+
 // Runs a built program with the faults set in the child before exec. exitCode is -1 when
 // the program was ended by a signal (a crash).
 inline RunResult runWithFaults(const std::string& program, const std::vector<std::string>& args,
                                const ChildFaults& faults = {}, const std::vector<std::string>& env = {}) {
-    return clitest::run(program, args, env, [&] { return applyFaults(faults); });
+    const std::string runnable = faults.unprivileged ? reachableCopy(program) : program;
+    return clitest::run(runnable, args, env, [&] { return applyFaults(faults); });
 }
 
 inline RunResult cliWithFaults(const std::vector<std::string>& args, const ChildFaults& faults = {},
