@@ -275,20 +275,28 @@ std::string backupFileName(const std::string& path) {
     return path + "." + stamp + ".bak";
 }
 
-bool saveDatabase(const Database& db, const std::string& path, std::string* backupPath) {
+bool saveDatabase(const Database& db, const std::string& path, std::string* backupPath, std::string* error) {
     if (backupPath) backupPath->clear();
+    if (error) error->clear();
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
     // Refuse before touching anything: such an image cannot be written correctly.
-    if (!fitsFileFormat(db)) return false;
+    if (!fitsFileFormat(db)) return fail("the file would pass 4 GiB");
     std::error_code ec;
     const fs::path target = fs::u8path(path);
     if (fs::exists(target, ec) && !ec) {
         std::string name = backupFileName(path);
         for (int n = 1; fs::exists(fs::symlink_status(fs::u8path(name), ec)) && !ec; ++n)
             name = backupFileName(path) + "." + std::to_string(n);
-        if (!copyFileDurably(path, name)) return false;
+        errno = 0;
+        if (!copyFileDurably(path, name)) return fail(errno ? std::strerror(errno) : "the backup could not be made");
         if (backupPath) *backupPath = name;
     }
-    return writeDatabaseFile(db, path);
+    errno = 0;
+    if (!writeDatabaseFile(db, path)) return fail(errno ? std::strerror(errno) : "the file could not be written");
+    return true;
 }
 
 }  // namespace tallow

@@ -21,7 +21,10 @@ bool writeDatabaseFile(const Database& db, const std::string& path);
 std::string backupFileName(const std::string& path);
 
 // Backs up an existing target (never overwritten, never deleted), then writes safely.
-// `backupPath` (optional) receives the backup made, also when the write then fails.
-bool saveDatabase(const Database& db, const std::string& path, std::string* backupPath = nullptr);
+// `backupPath` (optional) receives the backup made, also when the write then fails;
+// `error` (optional) receives why a failed save failed, in words fit for a message
+// ("No space left on device", "not a regular file", "the file would pass 4 GiB").
+bool saveDatabase(const Database& db, const std::string& path, std::string* backupPath = nullptr,
+                  std::string* error = nullptr);
 
 }  // namespace tallow
