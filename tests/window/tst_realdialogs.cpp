@@ -6,14 +6,18 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 using namespace tallow;
@@ -22,20 +26,90 @@ using namespace tallow::fixture;
 
 namespace {
 
-// Runs `act` on the next modal dialog once it is shown; `seen` tells whether it ran.
-void whenModal(std::function<void(QWidget*)> act, bool* seen) {
-    *seen = false;
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act, seen] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        *seen = true;
-        act(modal);
-    });
-    poll->start(10);
+using namespace std::chrono_literals;
+
+QString describe(QWidget* dialog) {
+    QString text = dialog->metaObject()->className() + QStringLiteral(" \"") + dialog->windowTitle() + '"';
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) text += QStringLiteral(": ") + box->text();
+    return text;
 }
+
+// Answers the one modal dialog that the code under test opens while this object lives.
+// It polls for the dialog instead of guessing when it opens, so the answer never races the
+// dialog, and runs the answer from the event loop rather than from the poll itself, so the
+// poll goes on while the answer waits in a dialog of its own. It never lets a test hang: when
+// no dialog opens within the deadline, or a dialog is open that should not be (a second dialog
+// such as an overwrite question, or the answered one still open after the answer because the
+// answer failed half-way or the dialog refused it), the test fails with a message and that
+// dialog is rejected; a dialog that cannot be closed ends the program.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(QWidget*)> act, std::chrono::milliseconds deadline = 5s)
+        : act_(std::move(act)), deadline_(deadline) {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(10);
+    }
+    ModalAnswer(const ModalAnswer&) = delete;
+    ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+    // Whether the dialog appeared and the answer ran to its end.
+    bool answered() const { return state_ == State::Answered; }
+
+private:
+    enum class State { Waiting, Answering, Answered, GaveUp };
+
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool open = modal != nullptr && modal->isVisible();
+        switch (state_) {
+        case State::Waiting:
+            if (open) {
+                state_ = State::Answering;
+                dialog_ = modal;
+                clock_.restart();
+                QMetaObject::invokeMethod(&timer_, [this] {
+                    if (dialog_ != nullptr) act_(dialog_);
+                    state_ = State::Answered;
+                    clock_.restart();
+                }, Qt::QueuedConnection);
+            } else if (elapsed() > deadline_) {
+                state_ = State::GaveUp;
+                timer_.stop();
+                QTest::qFail(qPrintable(QStringLiteral("no dialog opened within %1 ms").arg(deadline_.count())),
+                             __FILE__, __LINE__);
+            }
+            return;
+        case State::Answering:
+            if (open && modal != dialog_) closeUnexpected(modal, QStringLiteral("a second dialog opened: "));
+            return;
+        case State::Answered:
+            if (open) closeUnexpected(modal, QStringLiteral("a dialog is still open after the answer: "));
+            return;
+        case State::GaveUp:
+            return;
+        }
+    }
+
+    void closeUnexpected(QWidget* modal, const QString& why) {
+        QTest::qFail(qPrintable(why + describe(modal)), __FILE__, __LINE__);
+        if (elapsed() > 2 * deadline_)
+            qFatal("cannot close %s; stopping instead of hanging", qPrintable(describe(modal)));
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    std::chrono::milliseconds elapsed() const { return std::chrono::milliseconds(clock_.elapsed()); }
+
+    std::function<void(QWidget*)> act_;
+    std::chrono::milliseconds deadline_;
+    QElapsedTimer clock_;
+    QTimer timer_;
+    QPointer<QWidget> dialog_;
+    State state_ = State::Waiting;
+};
 
 void clickButton(QMessageBox* box, QMessageBox::StandardButton which) {
     QAbstractButton* button = box->button(which);
@@ -64,8 +138,7 @@ private slots:
         QString title, text;
         Qt::TextFormat format = Qt::AutoText;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool seen = false;
-        whenModal([&](QWidget* modal) {
+        ModalAnswer answer([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box != nullptr);
             title = box->windowTitle();
@@ -74,9 +147,9 @@ private slots:
             icon = box->icon();
             QCOMPARE(box->parentWidget(), &window);
             clickButton(box, QMessageBox::Ok);
-        }, &seen);
+        });
         window.openDatabase(QString::fromStdString(dir_.file("<b>missing</b>.idx")));
-        QVERIFY(seen);
+        QVERIFY(answer.answered());
         QCOMPARE(title, QStringLiteral("Open failed"));
         QCOMPARE(text, QString::fromStdString(window.database().error));
         QCOMPARE(format, Qt::PlainText);
@@ -84,13 +157,13 @@ private slots:
     }
 
     void unsavedChangesQuestion_data() {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("button");
         QTest::addColumn<bool>("closes");
         QTest::newRow("cancel keeps the window") << int(QMessageBox::Cancel) << false;
         QTest::newRow("discard closes") << int(QMessageBox::Discard) << true;
     }
     void unsavedChangesQuestion() {
-        QFETCH(int, answer);
+        QFETCH(int, button);
         QFETCH(bool, closes);
         MainWindow window;
         window.show();
@@ -98,17 +171,16 @@ private slots:
         WindowTestAccess::deleteRecord(window, 1);
         QString text;
         QMessageBox::StandardButtons buttons;
-        bool seen = false;
-        whenModal([&](QWidget* modal) {
+        ModalAnswer answer([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box != nullptr);
             QCOMPARE(box->windowTitle(), QStringLiteral("Unsaved changes"));
             text = box->text();
             buttons = box->standardButtons();
-            clickButton(box, QMessageBox::StandardButton(answer));
-        }, &seen);
+            clickButton(box, QMessageBox::StandardButton(button));
+        });
         QCOMPARE(window.close(), closes);
-        QVERIFY(seen);
+        QVERIFY(answer.answered());
         QCOMPARE(text, QStringLiteral("This database has unsaved edits. Save before continuing?"));
         QCOMPARE(buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         QCOMPARE(window.isVisible(), !closes);
@@ -119,10 +191,9 @@ private slots:
         window.show();
         const QString path = writeDatabase(dir_, "n.idx", FileBuilder().record(rec(0x2a, 't', "a")));
         window.openDatabase(path);
-        bool seen = false;
         QString title;
         bool plainLabel = false;
-        whenModal([&](QWidget* modal) {
+        ModalAnswer answer([&](QWidget* modal) {
             auto* dialog = qobject_cast<QInputDialog*>(modal);
             QVERIFY(dialog != nullptr);
             title = dialog->windowTitle();
@@ -132,9 +203,9 @@ private slots:
             QVERIFY(dialog->options().testFlag(QInputDialog::UsePlainTextEditForTextInput));
             dialog->setTextValue(QStringLiteral("typed in the dialog"));
             dialog->accept();
-        }, &seen);
+        });
         trigger(&window, "Record &note...");
-        QVERIFY(seen);
+        QVERIFY(answer.answered());
         QCOMPARE(title, QStringLiteral("Record note"));
         QVERIFY(plainLabel);
         QCOMPARE(window.notes().at(0x2a), QStringLiteral("typed in the dialog"));
@@ -146,19 +217,23 @@ private slots:
         const QString path = writeDatabase(dir_, "s.idx", FileBuilder().record(rec(1, 't', "a")));
         window.openDatabase(path);
         const QString target = QString::fromStdString(dir_.file("chosen.idx"));
-        bool seen = false;
         QString title;
         QStringList filters;
-        whenModal([&](QWidget* modal) {
+        ModalAnswer answer([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog != nullptr);
             title = dialog->windowTitle();
             filters = dialog->nameFilters();
+            // selectFile() leaves the name field alone once it has the focus, and when the
+            // window gets activated is up to the platform: write the name into the field.
             dialog->selectFile(target);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            name->setText(target);
             static_cast<QDialog*>(dialog)->accept();
-        }, &seen);
+        });
         trigger(&window, "Save &As...");
-        QVERIFY(seen);
+        QVERIFY(answer.answered());
         QCOMPARE(title, QStringLiteral("Save AOL database as"));
         QCOMPARE(filters, (QStringList{"AOL databases (*.idx)", "All files (*)"}));
         QCOMPARE(window.filePath(), target);
@@ -168,50 +243,56 @@ private slots:
     void inputDialogs() {
         QWidget parent;
         QtPrompter prompter(&parent);
-        bool seen = false;
         bool ok = false;
 
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            QVERIFY(dialog != nullptr);
-            QCOMPARE(dialog->comboBoxItems(), (QStringList{"first", "second"}));
-            QCOMPARE(dialog->textValue(), QStringLiteral("second"));
-            QVERIFY(!dialog->isComboBoxEditable());
-            dialog->reject();
-        }, &seen);
-        QCOMPARE(prompter.item("Pick", "<i>label</i>", {"first", "second"}, 1, false, &ok), QString());
-        QVERIFY(seen);
-        QVERIFY(!ok);
+        {
+            ModalAnswer answer([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QInputDialog*>(modal);
+                QVERIFY(dialog != nullptr);
+                QCOMPARE(dialog->comboBoxItems(), (QStringList{"first", "second"}));
+                QCOMPARE(dialog->textValue(), QStringLiteral("second"));
+                QVERIFY(!dialog->isComboBoxEditable());
+                dialog->reject();
+            });
+            QCOMPARE(prompter.item("Pick", "<i>label</i>", {"first", "second"}, 1, false, &ok), QString());
+            QVERIFY(answer.answered());
+            QVERIFY(!ok);
+        }
 
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            QVERIFY(dialog != nullptr);
-            QCOMPARE(dialog->intValue(), 5);
-            QCOMPARE(dialog->intMaximum(), 9);
-            dialog->setIntValue(7);
-            dialog->accept();
-        }, &seen);
-        QCOMPARE(prompter.integer("Count", "How many?", 5, 0, 9, 1, &ok), 7);
-        QVERIFY(ok);
+        {
+            ModalAnswer answer([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QInputDialog*>(modal);
+                QVERIFY(dialog != nullptr);
+                QCOMPARE(dialog->intValue(), 5);
+                QCOMPARE(dialog->intMaximum(), 9);
+                dialog->setIntValue(7);
+                dialog->accept();
+            });
+            QCOMPARE(prompter.integer("Count", "How many?", 5, 0, 9, 1, &ok), 7);
+            QVERIFY(answer.answered());
+            QVERIFY(ok);
+        }
 
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            QVERIFY(dialog != nullptr);
-            QCOMPARE(dialog->textValue(), QStringLiteral("start"));
-            QVERIFY(labelWithText(dialog, "<b>gid</b>") != nullptr);
-            QCOMPARE(labelWithText(dialog, "<b>gid</b>")->textFormat(), Qt::PlainText);
-            dialog->setTextValue("0x2a");
-            dialog->accept();
-        }, &seen);
-        QCOMPARE(prompter.text("GID", "<b>gid</b>", "start", &ok), QStringLiteral("0x2a"));
-        QVERIFY(ok);
+        {
+            ModalAnswer answer([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QInputDialog*>(modal);
+                QVERIFY(dialog != nullptr);
+                QCOMPARE(dialog->textValue(), QStringLiteral("start"));
+                QVERIFY(labelWithText(dialog, "<b>gid</b>") != nullptr);
+                QCOMPARE(labelWithText(dialog, "<b>gid</b>")->textFormat(), Qt::PlainText);
+                dialog->setTextValue("0x2a");
+                dialog->accept();
+            });
+            QCOMPARE(prompter.text("GID", "<b>gid</b>", "start", &ok), QStringLiteral("0x2a"));
+            QVERIFY(answer.answered());
+            QVERIFY(ok);
+        }
     }
 
     void summaryBox() {
         QWidget parent;
         QtPrompter prompter(&parent);
-        bool seen = false;
-        whenModal([&](QWidget* modal) {
+        ModalAnswer answer([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box != nullptr);
             QCOMPARE(box->windowTitle(), QStringLiteral("Merge complete"));
@@ -220,9 +301,9 @@ private slots:
             QCOMPARE(box->textFormat(), Qt::PlainText);
             QCOMPARE(box->detailedText(), QStringLiteral("the report\nline two"));
             box->accept();
-        }, &seen);
+        });
         prompter.summary("Merge complete", "Result: <3> records", "the report\nline two");
-        QVERIFY(seen);
+        QVERIFY(answer.answered());
     }
 };
 
