@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tallowmere"));
     QApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
     QApplication::setApplicationVersion(QStringLiteral(TALLOWMERE_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tallowmere"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("invalid.kestrelmoor.tallowmere"));
 
     // Arguments as the process received them, converted from the local 8-bit encoding.
     QStringList arguments;

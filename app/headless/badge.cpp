@@ -25,7 +25,7 @@ bool publishLauncherCount(std::int64_t count, bool visible) {
     QVariantMap properties;
     properties.insert(QStringLiteral("count"), QVariant::fromValue<qint64>(count));
     properties.insert(QStringLiteral("count-visible"), visible);
-    signal << QStringLiteral("application://tallowmere.desktop") << properties;
+    signal << QStringLiteral("application://invalid.kestrelmoor.tallowmere.desktop") << properties;
     return bus.send(signal);
 }
 

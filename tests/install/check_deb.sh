@@ -28,6 +28,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 description=$(field Description)
 [[ $description == *AOLDB-25* && $(wc -l <<<"$description") -gt 1 ]] ||
     fail "Description lacks a summary line and a long text: '$description'"
+# As the control file holds it (long lines indented by one space), every line fits 80 columns.
+wide=$(dpkg-deb -I "$deb" control | sed -n '/^Description:/,/^[^ ]/p' | awk 'length > 80')
+[[ -z $wide ]] || fail "Description lines wider than 80 columns: $wide"
 depends=$(field Depends)
 # The libraries the programs link to come from dpkg-shlibdeps; the platform plug-in is listed by hand.
 for package in qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libc6 libstdc++6; do
@@ -36,7 +39,9 @@ done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/tallowmere ./usr/bin/tallowmere-cli ./usr/share/tallowmere/atoms-verified.tsv \
-    ./usr/share/applications/tallowmere.desktop ./usr/share/mime/packages/tallowmere.xml \
+    ./usr/share/applications/invalid.kestrelmoor.tallowmere.desktop \
+    ./usr/share/metainfo/invalid.kestrelmoor.tallowmere.metainfo.xml ./usr/share/mime/packages/tallowmere.xml \
+    ./usr/share/doc/tallowmere/copyright ./usr/share/doc/tallowmere/changelog.gz \
     ./usr/share/icons/hicolor/48x48/apps/tallowmere.png ./usr/share/man/man1/tallowmere.1.gz \
     ./usr/share/man/man1/tallowmere-cli.1.gz ./usr/share/bash-completion/completions/tallowmere-cli; do
     grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
@@ -51,4 +56,9 @@ for program in tallowmere tallowmere-cli; do
     [[ -z $runpath ]] || fail "$program keeps a library path from the build: $runpath"
 done
 check_programs "$root/usr/bin" "$version"
+if command -v appstreamcli >/dev/null; then
+    report=$(appstreamcli validate-tree --no-net "$root/usr" 2>&1) || fail "appstreamcli validate-tree in the package: $report"
+else
+    fail "appstreamcli (Debian package appstream) is needed to check the AppStream description"
+fi
 finish

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # check_install.sh BUILD_DIR SOURCE_DIR MIME_PROBE VERSION
 # Installs the build into a temporary prefix and checks every installed file: the programs
-# run, the desktop entry, the MIME type and its matching, the icons, the manual pages and
-# the shell completion.
+# run, the desktop entry, the AppStream description, the MIME type and its matching, the
+# icons, the manual pages, the shell completion, the licence and the changelog.
 set -uo pipefail
 build=$1 source=$2 probe=$3 version=$4
 . "$(dirname "$0")/lib.sh"
@@ -14,10 +14,13 @@ mkdir -p "$scratch/home"
 
 # Everything installed is accounted for: nothing missing, nothing unexpected.
 icon_sizes=(16 22 24 32 48 64 128 256)
+app_id=invalid.kestrelmoor.tallowmere
 expected=(
     bin/tallowmere bin/tallowmere-cli
     share/tallowmere/atoms-verified.tsv
-    share/applications/tallowmere.desktop
+    share/applications/$app_id.desktop
+    share/metainfo/$app_id.metainfo.xml
+    share/doc/tallowmere/copyright share/doc/tallowmere/changelog.gz
     share/mime/packages/tallowmere.xml
     share/bash-completion/completions/tallowmere-cli
     share/man/man1/tallowmere.1.gz share/man/man1/tallowmere-cli.1.gz
@@ -34,7 +37,7 @@ cmp -s "$source/data/atoms-verified.tsv" "$share/tallowmere/atoms-verified.tsv" 
     fail "the installed atom-name file differs from data/atoms-verified.tsv"
 
 # The desktop entry starts the installed program on a file, with our icon and file type.
-desktop=$share/applications/tallowmere.desktop
+desktop=$share/applications/$app_id.desktop
 if command -v desktop-file-validate >/dev/null; then
     report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
     [[ -z $report ]] || fail "desktop-file-validate warns: $report"
@@ -45,6 +48,58 @@ grep -qx 'Type=Application' "$desktop" || fail "the desktop entry is not Type=Ap
 grep -qx 'Exec=tallowmere %f' "$desktop" || fail "the desktop entry does not run 'tallowmere %f'"
 grep -qx 'Icon=tallowmere' "$desktop" || fail "the desktop entry does not use the tallowmere icon"
 grep -qx 'MimeType=application/x-aoldb;' "$desktop" || fail "the desktop entry does not open application/x-aoldb"
+
+# Menu categories a database inspector belongs to.
+grep -qx 'Categories=Office;Database;Qt;' "$desktop" || fail "the desktop entry's categories are $(grep '^Categories=' "$desktop")"
+
+# The AppStream description: valid together with the desktop entry it names, and telling
+# the same id, programs, file type and version as the rest of the install.
+metainfo=$share/metainfo/$app_id.metainfo.xml
+if command -v appstreamcli >/dev/null; then
+    # validate-tree checks the description against the installed desktop entry as well.
+    report=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) || fail "appstreamcli validate-tree: $report"
+else
+    fail "appstreamcli (Debian package appstream) is needed to check the AppStream description"
+fi
+if command -v xmllint >/dev/null && [[ -f $metainfo ]]; then
+    xpath() { xmllint --xpath "$1" "$metainfo" 2>/dev/null; }
+    [[ $(xpath 'string(/component/id)') == "$app_id" ]] || fail "the AppStream id is '$(xpath 'string(/component/id)')'"
+    [[ $(xpath 'string(/component/launchable[@type="desktop-id"])') == "$app_id.desktop" ]] ||
+        fail "the AppStream description does not launch $app_id.desktop"
+    [[ $(xpath 'string(/component/project_license)') == MIT ]] || fail "the AppStream project licence is not MIT"
+    [[ $(xpath 'string(/component/content_rating/@type)') == oars-1.1 ]] || fail "the AppStream description has no content rating"
+    binaries=$(xpath '/component/provides/binary/text()' | sort | tr '\n' ' ')
+    [[ $binaries == "tallowmere tallowmere-cli " ]] || fail "the AppStream description provides the binaries '$binaries'"
+    [[ $(xpath 'string(/component/provides/mediatype)') == application/x-aoldb ]] ||
+        fail "the AppStream description does not name the file type application/x-aoldb"
+    [[ $(xpath 'string(/component/releases/release[1]/@version)') == "$version" ]] ||
+        fail "the newest AppStream release is '$(xpath 'string(/component/releases/release[1]/@version)')', not $version"
+fi
+
+# The licence, in Debian's machine-readable form, carries the text of LICENSE.
+copyright=$share/doc/tallowmere/copyright
+if [[ -f $copyright ]]; then
+    [[ $(head -n 1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+        fail "the copyright file does not start with the machine-readable format line"
+    grep -qx 'Files: \*' "$copyright" || fail "the copyright file has no 'Files: *' paragraph"
+    grep -qx 'Copyright: 2026 The Tallowmere developers' "$copyright" || fail "the copyright file names no copyright holder"
+    # The stand-alone licence paragraph's text, unindented, with '.' lines back to blank ones.
+    text=$(awk 'on {print} prev == "" && /^License: Expat$/ {on = 1} {prev = $0}' "$copyright" | sed 's/^ //; s/^\.$//')
+    [[ $(grep -c '^License: Expat$' "$copyright") == 2 && $text == "$(sed -n '/^Permission/,$p' "$source/LICENSE")" ]] ||
+        fail "the copyright file does not carry the licence text of LICENSE"
+fi
+grep -q 'Copyright (c) 2026 The Tallowmere developers' "$source/LICENSE" || fail "LICENSE names no copyright holder"
+
+# The changelog: compressed, and its newest entry is this version.
+changelog=$share/doc/tallowmere/changelog.gz
+if gzip -t "$changelog" 2>/dev/null; then
+    if command -v dpkg-parsechangelog >/dev/null; then
+        newest=$(zcat "$changelog" | dpkg-parsechangelog -l- -S Version 2>&1)
+        [[ $newest == "$version" ]] || fail "the newest changelog entry is '$newest', not $version"
+    fi
+else
+    fail "changelog.gz is not a valid gzip file"
+fi
 
 # The MIME type: valid for the MIME database tools, and matching what it should.
 mime=$share/mime/packages/tallowmere.xml

@@ -53,7 +53,7 @@ private slots:
         QTRY_VERIFY(!listener_.updates.isEmpty());
         QTRY_COMPARE(listener_.updates.last().properties.value("count").toLongLong(), 3);
         const auto shown = listener_.updates.last();
-        QCOMPARE(shown.app, QStringLiteral("application://tallowmere.desktop"));
+        QCOMPARE(shown.app, QStringLiteral("application://invalid.kestrelmoor.tallowmere.desktop"));
         QCOMPARE(shown.properties.value("count").metaType(), QMetaType::fromType<qlonglong>());
         QCOMPARE(shown.properties.value("count-visible").toBool(), true);
 
