@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need, when missing.
+# Installs the Debian packages the project needs, when missing.
+#   setup.sh          what building and running the two programs needs
+#   setup.sh --tests  that, and what the tests, the benchmarks and the package checks need
 # Quick and silent when everything is there already.
 set -euo pipefail
 
+# Building and running tallowmere and tallowmere-cli.
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libsqlite3-dev
+)
+# The tests: GoogleTest, Google Benchmark, the sanitizer compiler, a private session bus for
+# the launcher-badge test, the tools the install and package checks use, and Xvfb for looking
+# at the window on a machine without a display.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth dbus dbus-bin
-  dpkg-dev fakeroot file desktop-file-utils libxml2-utils shared-mime-info groff-base
+  dbus dbus-bin
+  dpkg-dev fakeroot file desktop-file-utils libxml2-utils shared-mime-info groff-base appstream
+  sqlite3
+  xvfb xauth
 )
+
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

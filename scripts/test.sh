@@ -9,19 +9,29 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+"$root/scripts/setup.sh" --tests
+
+# The runs depend on nothing of the caller's session: they get a runtime folder and a
+# settings folder of their own (Qt keeps its file dialog's history there), removed at the end.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tallowmere-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -m 700 "$scratch/runtime" "$scratch/config" "$scratch/logs"
+export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config
+logs=$scratch/logs
+
 echo "== build"
-"$root/scripts/build.sh"
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+"$root/scripts/build.sh" -DBUILD_TESTING=ON
 echo "== tests"
 (cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --timeout 600 | tee "$logs/1.log")
 
 echo "== sanitizer build"
 BUILD_DIR="$root/build-asan" CC=clang-14 CXX=clang++-14 "$root/scripts/build.sh" \
-  -DTALLOW_SANITIZE=ON -DTALLOW_FUZZ=ON -DTALLOW_BENCH=OFF
+  -DBUILD_TESTING=ON -DTALLOW_SANITIZE=ON -DTALLOW_FUZZ=ON
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Leaks are checked in the Qt-free libraries; Qt's own caches (fonts, plugins) are not ours.
+# Leaks are checked in the Qt-free libraries. Programs that start Qt run without: the leak
+# checker can trip over the thread-local storage of libraries Qt loads, and Qt's own caches
+# (fonts, plug-ins) are not ours. The build runs its programs without leak checking too.
 (cd "$root/build-asan" &&
   ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^(core|atoms|transform)\.' | tee "$logs/2.log" &&
   ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "$jobs" --timeout 900 -E '^(core|atoms|transform)\.' | tee "$logs/3.log")
