@@ -9,6 +9,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tallow {
@@ -33,7 +37,18 @@ FilePtr openForReading(const std::string& utf8Path) {
     MultiByteToWideChar(CP_UTF8, 0, utf8Path.c_str(), -1, wide.data(), wideLen);
     return FilePtr(_wfopen(wide.c_str(), L"rb"));
 #else
-    return FilePtr(std::fopen(utf8Path.c_str(), "rb"));
+    // Only a regular file: a FIFO would hold the open (or the read) forever, a device such as
+    // /dev/zero would never end. Anything else counts as missing.
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return FilePtr(file);
 #endif
 }
 

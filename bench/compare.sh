@@ -3,6 +3,7 @@
 # ratio with its target. Generates two 1,000,000-record databases (about 500 MB each) in
 # $BENCH_DATA (default: build/bench-data) the first time; nothing large is committed.
 #   bench/compare.sh            all comparisons and the in-process benchmarks
+#   BENCH_ONLY=save bench/compare.sh   only the load and save rows
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" >/dev/null
@@ -20,9 +21,9 @@ mkdir -p "$data"
 [[ -f "$data/b.idx" ]] || "$bin/tallowmere-samplegen" "$data/b.idx" --records "$records" --payload-bytes 500 --seed 2 >/dev/null
 a="$data/a.idx"; b="$data/b.idx"; out="$data/out.idx"
 
-mean() {  # mean COMMAND: mean seconds over several warm runs
+mean() {  # mean COMMAND [PREPARE]: mean seconds over several warm runs
   hyperfine --warmup 1 --runs "${BENCH_RUNS:-5}" --style none --export-csv "$data/h.csv" \
-    --prepare "rm -f $out $data/x.idx $out.*.bak*" "$1" >/dev/null 2>&1
+    --prepare "rm -f $out $data/x.idx $out.*.bak*; ${2:-true}" "$1" >/dev/null 2>&1
   awk -F, 'NR==2 {print $2}' "$data/h.csv"
 }
 row() {  # row NAME OURS BASELINE TARGET
@@ -36,6 +37,10 @@ echo "| work         |     ours     |   baseline   | ratio | target | |"
 echo "|---|---|---|---|---|---|"
 row load "$(mean "$bin/tallowmere-cli info $a")" "$(mean "cat $a > /dev/null")" 4
 row "load + save" "$(mean "$bin/tallowmere-cli repair $a $out")" "$(mean "cp $a $data/x.idx")" 3
+# Over an existing database, against a durable copy (written and synced, as a save must be).
+row "save over" "$(mean "$bin/tallowmere-cli repair $a $out" "cp $b $out")" \
+  "$(mean "cp $a $data/x.idx && sync $data/x.idx")" 1.3
+if [[ ${BENCH_ONLY:-} == save ]]; then rm -f "$out" "$data/x.idx" "$out".*.bak* "$data/h.csv"; exit 0; fi
 row merge "$(mean "$bin/tallowmere-cli merge $out $a $b")" "$(mean "cat $a $b > /dev/null; cp $a $data/x.idx")" 3
 rss=$( { /usr/bin/time -f "%M" "$bin/tallowmere-cli" info "$a" >/dev/null; } 2>&1 | tail -1)
 awk -v r="$rss" -v s="$(stat -c %s "$a")" \

@@ -36,7 +36,8 @@ int runDownconvert(const QStringList& args) {
     const Database converted = harvestTo40(*db, HarvestOptions{HarvestMode::ContentHarvest, keep}, report);
     if (!converted.valid) return fail(QString::fromStdString(converted.error));
     printOut(QString::fromStdString(formatHarvestReport(report)));
-    return saveAndReport(converted, parser.positionalArguments().at(1)) ? kExitOk : kExitFailed;
+    return saveAndReport(converted, parser.positionalArguments().at(1), parser.positionalArguments().at(0)) ? kExitOk
+                                                                                                         : kExitFailed;
 }
 
 const Registration reg{{"downconvert", kSynopsis,

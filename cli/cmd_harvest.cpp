@@ -44,7 +44,7 @@ int runHarvest(const QStringList& args) {
     if (!merged.valid) return fail(QString::fromStdString(merged.error));
 
     printOut(QString::fromStdString(formatHarvestReport(harvestReport) + "\n" + formatMergeReport(mergeReport)));
-    return saveAndReport(merged, positional.at(2)) ? kExitOk : kExitFailed;
+    return saveAndReport(merged, positional.at(2), positional.at(0), true) ? kExitOk : kExitFailed;
 }
 
 const Registration reg{{"harvest", "harvest CURRENT SOURCE OUT [--overwrite]",

@@ -48,7 +48,7 @@ int runMerge(const QStringList& args) {
     const Database merged = mergeDatabases(inputs, policy, report);
     if (!merged.valid) return fail(QString::fromStdString(merged.error));
     printOut(QString::fromStdString(formatMergeReport(report)));
-    return saveAndReport(merged, out) ? kExitOk : kExitFailed;
+    return saveAndReport(merged, out, files.isEmpty() ? QString() : files.first(), true) ? kExitOk : kExitFailed;
 }
 
 const Registration reg{{"merge", kSynopsis, "Merge databases by gid into a new file; the policy decides collisions.",

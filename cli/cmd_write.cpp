@@ -1,7 +1,6 @@
 // repair and export: commands that write a database through the safe save.
 #include "cli/common.h"
 
-#include "app/headless/notes.h"
 #include "core/reader.h"
 #include "core/writer.h"
 
@@ -20,15 +19,8 @@ int runRepair(const QStringList& args) {
     const QString out = parser.positionalArguments().at(1);
     const auto db = loadValid(in);
     if (!db) return kExitFailed;
-    if (!saveAndReport(*db, out)) return kExitFailed;
     // The notes follow the database to its new place, as Save As does in the window.
-    if (out != in) {
-        NotesMap notes;
-        loadNotesFile(notesPathFor(in), notes);
-        if (!notes.empty() && !saveNotesFile(notesPathFor(out), notes))
-            printErr(QStringLiteral("tallowmere-cli: warning: could not write ") + notesPathFor(out));
-    }
-    return kExitOk;
+    return saveAndReport(*db, out, in, true) ? kExitOk : kExitFailed;
 }
 
 int runExport(const QStringList& args) {
@@ -61,7 +53,8 @@ int runExport(const QStringList& args) {
     range.valid = true;
     range.records.reserve(b - a + 1);
     for (qulonglong i = a; i <= b; ++i) addRecord(range, db->records[i]);
-    return saveAndReport(range, parser.positionalArguments().at(1)) ? kExitOk : kExitFailed;
+    return saveAndReport(range, parser.positionalArguments().at(1), parser.positionalArguments().at(0)) ? kExitOk
+                                                                                                     : kExitFailed;
 }
 
 const Registration repairReg{{"repair", "repair FILE OUT", "Load and write a repaired copy (notes follow it).", 100, &runRepair}};

@@ -1,5 +1,6 @@
 #include "cli/common.h"
 
+#include "app/headless/notes.h"
 #include "core/reader.h"
 #include "core/writer.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace tallow::cli {
 namespace {
@@ -71,17 +73,38 @@ bool parseArgs(QCommandLineParser& parser, const QString& synopsis, const QStrin
     return true;
 }
 
-bool saveAndReport(const Database& db, const QString& out) {
-    std::string backup;
-    if (!saveDatabase(db, toPath(out), &backup)) {
+namespace {
+
+bool sameFile(const QString& a, const QString& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(std::filesystem::path(toPath(a)), std::filesystem::path(toPath(b)), ec) && !ec;
+}
+
+}  // namespace
+
+bool saveAndReport(const Database& db, const QString& out, const QString& notesFrom, bool carryNotes) {
+    DatabaseSave saved;
+    if (!notesFrom.isEmpty() && sameFile(notesFrom, out)) {
+        // Written over the file it came from: its notes still describe it.
+        saved = saveDatabaseKeepingNotes(db, out);
+    } else {
+        NotesMap notes;
+        if (carryNotes && !notesFrom.isEmpty()) loadNotesFile(notesPathFor(notesFrom), notes);
+        saved = saveDatabaseWithNotes(db, out, &notes);
+    }
+    if (!saved.ok) {
         QString message = QStringLiteral("could not write ") + out;
-        if (!backup.empty()) message += QStringLiteral(" (backup: %1)").arg(QString::fromStdString(backup));
+        if (!saved.error.isEmpty()) message += QStringLiteral(": ") + saved.error;
+        if (!saved.backupPath.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(saved.backupPath);
         fail(message);
         return false;
     }
     QString text = QStringLiteral("wrote %1 (%2 records)\n").arg(out).arg(db.records.size());
-    if (!backup.empty()) text += QStringLiteral("backup: %1\n").arg(QString::fromStdString(backup));
+    if (!saved.backupPath.isEmpty()) text += QStringLiteral("backup: %1\n").arg(saved.backupPath);
+    if (!saved.notesBackupPath.isEmpty()) text += QStringLiteral("notes backup: %1\n").arg(saved.notesBackupPath);
     printOut(text);
+    if (!saved.notesOk) printErr(QStringLiteral("tallowmere-cli: warning: could not write ") + notesPathFor(out));
     return true;
 }
 

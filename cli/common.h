@@ -55,8 +55,12 @@ std::optional<Database> loadValid(const QString& path);
 std::optional<std::size_t> resolveRecord(const Database& db, const QString& rec);
 
 // Saves through the safe save and prints "wrote OUT (N records)" and "backup: PATH" when one
-// was made; on failure prints "could not write OUT" and returns false.
-bool saveAndReport(const Database& db, const QString& out);
+// was made; on failure prints "could not write OUT: REASON" and returns false. `notesFrom`
+// names the database the result continues: over that same file its sidecar stays as it is;
+// elsewhere OUT's own sidecar is backed up beside the backup and replaced by notesFrom's
+// notes (`carryNotes`) or removed.
+bool saveAndReport(const Database& db, const QString& out, const QString& notesFrom = QString(),
+                   bool carryNotes = false);
 
 // UTF-8 path for the core.
 std::string toPath(const QString& path);

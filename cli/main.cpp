@@ -1,5 +1,6 @@
 // tallowmere-cli: batch access to AOLDB-25 databases through the same libraries as the window.
 #include "cli/common.h"
+#include "core/safefile.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +27,7 @@ QString programHelp() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    tallow::installSaveInterruptCleanup();  // an interrupted save leaves no temporary file
     QCoreApplication::setApplicationName(QStringLiteral("tallowmere-cli"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TALLOWMERE_VERSION));

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -81,7 +83,11 @@ void adviseHugePages(void* p, std::size_t bytes) {
 }
 
 #ifdef _WIN32
-std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path) {
+std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path, ReadFailure* failure, std::string* error,
+                                                  std::uint64_t limit) {
+    (void)limit;
+    if (failure) *failure = ReadFailure::None;
+    if (error) error->clear();
     // UTF-8 path through the wide-character file interface.
     std::wstring wide;
     {
@@ -90,7 +96,10 @@ std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path) {
         if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
     }
     std::FILE* f = _wfopen(wide.c_str(), L"rb");
-    if (!f) return nullptr;
+    if (!f) {
+        if (failure) *failure = ReadFailure::CannotOpen;
+        return nullptr;
+    }
     auto buffer = std::make_shared<VectorBuffer>();
     char chunk[1 << 16];
     std::size_t n;
@@ -98,45 +107,107 @@ std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path) {
     std::fclose(f);
     return buffer;
 }
+
+std::optional<std::string> readSideFile(const std::string& path, std::uint64_t limit) {
+    auto image = readFileImage(path, nullptr, nullptr, limit);
+    if (!image) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(image->data()), image->size());
+}
 #else
-std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Reads up to `size` bytes at `out`; the count read, or -1 with errno on a read error.
+ssize_t readUpTo(int fd, std::uint8_t* out, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, out + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
+std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path, ReadFailure* failure, std::string* error,
+                                                  std::uint64_t limit) {
+    ReadFailure dummyFailure;
+    std::string dummyError;
+    if (!failure) failure = &dummyFailure;
+    if (!error) error = &dummyError;
+    *failure = ReadFailure::None;
+    error->clear();
+    const auto fail = [&](ReadFailure why, int err) -> std::shared_ptr<const SharedBuffer> {
+        *failure = why;
+        if (err) *error = std::strerror(err);
         return nullptr;
-    }
-    std::shared_ptr<SharedBuffer> result;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        const std::size_t expected = static_cast<std::size_t>(st.st_size);
-        auto buffer = std::make_shared<MappedBuffer>(expected);
-        if (buffer->ok()) {
-            std::size_t got = 0;
-            while (got < expected) {
-                const ssize_t n = ::read(fd, buffer->writable() + got, expected - got);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                got += static_cast<std::size_t>(n);
-            }
-            buffer->setSize(got);
-            result = buffer;
+    };
+    // Without O_NONBLOCK a FIFO that nobody writes would hold the open forever.
+    Fd file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0) return fail(ReadFailure::CannotOpen, errno);
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) return fail(ReadFailure::CannotOpen, errno);
+    if (S_ISDIR(st.st_mode)) return fail(ReadFailure::CannotOpen, EISDIR);
+    const bool regular = S_ISREG(st.st_mode);
+    if (!regular && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return fail(ReadFailure::NotRegular, 0);
+    if (regular && static_cast<std::uint64_t>(st.st_size) > limit) return fail(ReadFailure::TooLarge, 0);
+    // From here on reads wait for their data (a pipe's writer may be slow).
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    try {
+        if (regular && st.st_size > 0) {
+            const std::size_t expected = static_cast<std::size_t>(st.st_size);
+            auto buffer = std::make_shared<MappedBuffer>(expected);
+            if (!buffer->ok()) return fail(ReadFailure::OutOfMemory, ENOMEM);
+            const ssize_t got = readUpTo(file.fd, buffer->writable(), expected);
+            if (got < 0) return fail(ReadFailure::ReadError, errno);
+            // A file cut shorter meanwhile gives what it holds now.
+            buffer->setSize(static_cast<std::size_t>(got));
+            return buffer;
         }
-    }
-    if (!result) {
-        // Pipes, devices, empty or unsized files: read until the end.
+        // Pipes and files the system reports as empty: read to the end, up to the limit.
         auto buffer = std::make_shared<VectorBuffer>();
-        std::uint8_t chunk[1 << 16];
+        std::vector<std::uint8_t> chunk(1 << 16);
         for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            buffer->bytes.insert(buffer->bytes.end(), chunk, chunk + n);
+            const ssize_t n = readUpTo(file.fd, chunk.data(), chunk.size());
+            if (n < 0) return fail(ReadFailure::ReadError, errno);
+            if (n == 0) break;
+            if (buffer->bytes.size() + static_cast<std::size_t>(n) > limit) return fail(ReadFailure::TooLarge, 0);
+            buffer->bytes.insert(buffer->bytes.end(), chunk.begin(), chunk.begin() + n);
         }
-        result = buffer;
+        return buffer;
+    } catch (const std::bad_alloc&) {
+        return fail(ReadFailure::OutOfMemory, ENOMEM);
     }
-    ::close(fd);
-    return result;
+}
+
+std::optional<std::string> readSideFile(const std::string& path, std::uint64_t limit) {
+    Fd file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit)
+        return std::nullopt;
+    try {
+        std::string content(static_cast<std::size_t>(st.st_size), '\0');
+        const ssize_t got = readUpTo(file.fd, reinterpret_cast<std::uint8_t*>(content.data()), content.size());
+        if (got < 0) return std::nullopt;
+        content.resize(static_cast<std::size_t>(got));
+        return content;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 #endif
 

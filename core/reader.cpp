@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace tallow {
@@ -128,14 +129,29 @@ Database parseDatabase(std::shared_ptr<const SharedBuffer> image, const std::str
 }
 
 Database loadDatabase(const std::string& path) {
-    std::shared_ptr<const SharedBuffer> image = readFileImage(path);
-    if (!image) {
+    const auto failed = [&](const std::string& error) {
         Database db;
         db.path = path;
-        db.error = "cannot open file: " + path;
+        db.error = error;
         return db;
+    };
+    ReadFailure failure = ReadFailure::None;
+    std::string reason;
+    std::shared_ptr<const SharedBuffer> image;
+    try {
+        image = readFileImage(path, &failure, &reason);
+        if (image) return parseDatabase(std::move(image), path);
+    } catch (const std::bad_alloc&) {
+        failure = ReadFailure::OutOfMemory;
     }
-    return parseDatabase(std::move(image), path);
+    const std::string cannotOpen = "cannot open file: " + path;
+    switch (failure) {
+    case ReadFailure::NotRegular: return failed(cannotOpen + ": not a regular file");
+    case ReadFailure::TooLarge: return failed(cannotOpen + ": larger than the 4 GiB the format can address");
+    case ReadFailure::ReadError: return failed("cannot read file: " + path + ": " + reason);
+    case ReadFailure::OutOfMemory: return failed(cannotOpen + ": not enough memory");
+    default: return failed(cannotOpen);
+    }
 }
 
 }  // namespace tallow

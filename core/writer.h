@@ -3,6 +3,7 @@
 #include "core/database.h"
 
 #include <string>
+#include <vector>
 
 namespace tallow {
 
@@ -12,19 +13,26 @@ Bytes serializeDatabase(const Database& db);
 // True when the image would fit the format's 32-bit record positions.
 bool fitsFileFormat(const Database& db);
 
-// Writes the image to a temporary file beside `path`, flushes it and renames it over
-// `path`, keeping an existing target's permissions. On any failure the target is left
-// as it was, the temporary file is removed and false is returned.
+// Writes the image safely (see replaceFileSafely): an existing target keeps its owner, group,
+// mode, attributes and links. On any failure the target is left as it was, no temporary file
+// is left, and false is returned.
 bool writeDatabaseFile(const Database& db, const std::string& path);
 
 // path + "." + local time as %Y%m%d-%H%M%S + ".bak"
 std::string backupFileName(const std::string& path);
 
-// Backs up an existing target (never overwritten, never deleted), then writes safely.
+// Backs up an existing target (never overwritten, never deleted; a hard link to the old file
+// when the new one replaces it by rename), then writes safely.
 // `backupPath` (optional) receives the backup made, also when the write then fails;
 // `error` (optional) receives why a failed save failed, in words fit for a message
 // ("No space left on device", "not a regular file", "the file would pass 4 GiB").
 bool saveDatabase(const Database& db, const std::string& path, std::string* backupPath = nullptr,
                   std::string* error = nullptr);
+
+// The same, and first backs up each side file of the target (path + suffix) that exists,
+// beside the database's backup as BACKUP + suffix (also when there is no old database to
+// back up). A side file that cannot be backed up fails the save before the target is written.
+bool saveDatabaseWithSidecars(const Database& db, const std::string& path, const std::vector<std::string>& sideSuffixes,
+                              std::string* backupPath, std::vector<std::string>* sideBackupPaths, std::string* error);
 
 }  // namespace tallow

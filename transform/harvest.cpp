@@ -2,6 +2,8 @@
 
 #include "core/vocabulary.h"
 
+#include <new>
+
 namespace tallow {
 namespace {
 
@@ -42,7 +44,7 @@ void keep(Database& result, HarvestReport& report, const Record& r) {
 
 }  // namespace
 
-Database harvestTo40(const Database& source, const HarvestOptions& options, HarvestReport& report) {
+static Database harvestTo40Unguarded(const Database& source, const HarvestOptions& options, HarvestReport& report) {
     Database result;
     if (options.mode == HarvestMode::StrictWholeDb) {
         result.error =
@@ -92,6 +94,20 @@ Database harvestTo40(const Database& source, const HarvestOptions& options, Harv
         }
     }
     return result;
+}
+
+// Running out of memory is a refusal like any other, never an abort.
+Database harvestTo40(const Database& source, const HarvestOptions& options, HarvestReport& report) {
+    try {
+        return harvestTo40Unguarded(source, options, report);
+    } catch (const std::bad_alloc&) {
+        const std::uint64_t limit = report.sampleLimit;
+        report = HarvestReport{};
+        report.sampleLimit = limit;
+        Database failed;
+        failed.error = "not enough memory to harvest";
+        return failed;
+    }
 }
 
 std::string formatHarvestReport(const HarvestReport& report) {

@@ -3,6 +3,8 @@
 #include "core/vocabulary.h"
 #include "transform/gidtable.h"
 
+#include <new>
+
 namespace tallow {
 namespace {
 
@@ -15,7 +17,7 @@ bool differ(const Record& a, const Record& b) { return a.flags != b.flags || !(a
 
 }  // namespace
 
-Database mergeDatabases(const std::vector<MergeInput>& inputs, MergePolicy policy, MergeReport& report) {
+static Database mergeDatabasesUnguarded(const std::vector<MergeInput>& inputs, MergePolicy policy, MergeReport& report) {
     report = MergeReport{};
     report.inputs = inputs.size();
     report.tallies.reserve(inputs.size());
@@ -92,6 +94,18 @@ Database mergeDatabases(const std::vector<MergeInput>& inputs, MergePolicy polic
     report.uniqueRecords = result.records.size();
     if (!result.valid) result.error = "no valid input databases";
     return result;
+}
+
+// Running out of memory is a refusal like any other, never an abort.
+Database mergeDatabases(const std::vector<MergeInput>& inputs, MergePolicy policy, MergeReport& report) {
+    try {
+        return mergeDatabasesUnguarded(inputs, policy, report);
+    } catch (const std::bad_alloc&) {
+        report = MergeReport{};
+        Database failed;
+        failed.error = "not enough memory to merge";
+        return failed;
+    }
 }
 
 std::string formatMergeReport(const MergeReport& report) {

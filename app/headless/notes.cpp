@@ -1,14 +1,15 @@
 #include "app/headless/notes.h"
 
+#include "core/fileimage.h"
+#include "core/safefile.h"
+#include "core/writer.h"
+
 #include <QFile>
-#include <QFileDevice>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace tallow {
 namespace {
@@ -46,23 +47,11 @@ void parseLine(const char* line, qsizetype length, NotesMap& into) {
     into[gid] = text;
 }
 
-std::filesystem::path fsPath(const QString& path) {
+std::string nativePath(const QString& path) {
 #ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
+    return path.toStdString();
 #else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// Pushes the written bytes to the disk so the rename never exposes an empty file after a
-// power cut. (On Windows QFile offers no portable descriptor to sync; flushing suffices there
-// against a crash of the program itself.)
-bool syncToDisk(QFile& file) {
-    if (!file.flush()) return false;
-#ifdef _WIN32
-    return true;
-#else
-    return ::fsync(file.handle()) == 0;
+    return QFile::encodeName(path).toStdString();
 #endif
 }
 
@@ -90,9 +79,10 @@ void parseNotes(const QByteArray& content, NotesMap& into) {
 
 bool loadNotesFile(const QString& sidecarPath, NotesMap& into) {
     if (sidecarPath.isEmpty()) return false;
-    QFile file(sidecarPath);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    parseNotes(file.readAll(), into);
+    // A sidecar that is not a regular file (a FIFO, a device) counts as missing.
+    const std::optional<std::string> content = readSideFile(nativePath(sidecarPath));
+    if (!content) return false;
+    parseNotes(QByteArray::fromRawData(content->data(), static_cast<qsizetype>(content->size())), into);
     return true;
 }
 
@@ -114,27 +104,65 @@ QByteArray serializeNotes(const NotesMap& notes) {
 bool saveNotesFile(const QString& sidecarPath, const NotesMap& notes) {
     if (sidecarPath.isEmpty()) return false;
     const QByteArray content = serializeNotes(notes);
-    const QString tmpPath = sidecarPath + QStringLiteral(".tmp");
-    QFile tmp(tmpPath);
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool written = tmp.write(content) == content.size() && syncToDisk(tmp);
-    tmp.close();
+    ReplaceRequest request;
+    request.path = nativePath(sidecarPath);
+    request.produce = [&content](ByteSink& sink) {
+        return content.isEmpty() || sink.put(reinterpret_cast<const std::uint8_t*>(content.constData()),
+                                             static_cast<std::size_t>(content.size()));
+    };
+    ReplaceResult result;
+    return replaceFileSafely(request, result);
+}
 
-    std::error_code ec;
-    const auto target = fsPath(sidecarPath);
-    const auto temporary = fsPath(tmpPath);
-    if (written) {
-        // A replaced sidecar keeps the permissions the user gave the old one.
-        const auto status = std::filesystem::status(target, ec);
-        if (!ec && std::filesystem::exists(status))
-            std::filesystem::permissions(temporary, status.permissions(), ec);
-        ec.clear();
-        // rename replaces the target in one step: there is always a complete sidecar.
-        std::filesystem::rename(temporary, target, ec);
-        if (!ec) return true;
+bool updateNotesFile(const QString& sidecarPath, const NotesMap& changes, const NotesMap& known, NotesMap& merged) {
+    if (sidecarPath.isEmpty()) return false;
+    NotesMap onDisk;
+    if (!loadNotesFile(sidecarPath, onDisk)) onDisk = known;
+    for (const auto& [gid, text] : changes) {
+        if (text.isEmpty()) onDisk.erase(gid);
+        else onDisk[gid] = text;
     }
-    std::filesystem::remove(temporary, ec);
-    return false;
+    for (auto it = onDisk.begin(); it != onDisk.end();) {
+        if (it->second.isEmpty()) it = onDisk.erase(it);
+        else ++it;
+    }
+    const bool ok = saveNotesFile(sidecarPath, onDisk);
+    merged = std::move(onDisk);
+    return ok;
+}
+
+DatabaseSave saveDatabaseKeepingNotes(const Database& db, const QString& path) {
+    DatabaseSave outcome;
+    std::string backup;
+    std::string error;
+    outcome.ok = saveDatabase(db, nativePath(path), &backup, &error);
+    outcome.backupPath = QFile::decodeName(QByteArray::fromStdString(backup));
+    outcome.error = QString::fromStdString(error);
+    return outcome;
+}
+
+DatabaseSave saveDatabaseWithNotes(const Database& db, const QString& path, const NotesMap* carriedNotes) {
+    DatabaseSave outcome;
+    const QString sidecar = notesPathFor(path);
+    std::string backup;
+    std::vector<std::string> sideBackups;
+    std::string error;
+    outcome.ok = saveDatabaseWithSidecars(db, nativePath(path), {".notes"}, &backup, &sideBackups, &error);
+    outcome.backupPath = QFile::decodeName(QByteArray::fromStdString(backup));
+    if (!sideBackups.empty()) outcome.notesBackupPath = QFile::decodeName(QByteArray::fromStdString(sideBackups.front()));
+    outcome.error = QString::fromStdString(error);
+    if (!outcome.ok) return outcome;
+
+    // The target's own sidecar (kept above, beside the backup) no longer describes it.
+    if (carriedNotes != nullptr && !carriedNotes->empty()) {
+        outcome.notesOk = saveNotesFile(sidecar, *carriedNotes);
+        if (outcome.notesOk) return outcome;
+    }
+    std::error_code ec;
+    const std::filesystem::path sidecarFs(nativePath(sidecar));
+    if (std::filesystem::exists(std::filesystem::symlink_status(sidecarFs, ec)))
+        outcome.notesOk = std::filesystem::remove(sidecarFs, ec) && outcome.notesOk;
+    return outcome;
 }
 
 }  // namespace tallow

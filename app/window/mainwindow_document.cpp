@@ -3,6 +3,7 @@
 
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
+#include "app/window/savetarget.h"
 #include "core/reader.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
@@ -101,20 +102,19 @@ void MainWindow::onSaveAs() {
 }
 
 bool MainWindow::saveTo(const QString& path) {
-    std::string backup;
-    if (!saveDatabase(m_database, path.toStdString(), &backup)) {
-        m_prompter->critical(QStringLiteral("Save failed"), QStringLiteral("Could not write ") + path);
+    // At a new place the notes go with the database, and the target's own sidecar is kept
+    // beside its backup instead of being left to describe what it no longer holds.
+    const DatabaseSave saved = path == m_filePath ? saveDatabaseKeepingNotes(m_database, path)
+                                                  : saveDatabaseWithNotes(m_database, path, &m_notes);
+    if (!saved.ok) {
+        m_prompter->critical(QStringLiteral("Save failed"), couldNotWriteText(path, saved.error));
         return false;
     }
-    if (path != m_filePath) {
-        m_filePath = path;
-        if (!m_notes.empty()) saveNotes();
-    }
+    m_filePath = path;
     updateTitle(false);
     QString message = QStringLiteral("Saved ") + QFileInfo(path).fileName();
-    if (!backup.empty())
-        message += QStringLiteral("  (backup: ") + QFileInfo(QString::fromStdString(backup)).fileName() +
-                   QStringLiteral(")");
+    if (!saved.backupPath.isEmpty())
+        message += QStringLiteral("  (backup: ") + QFileInfo(saved.backupPath).fileName() + QStringLiteral(")");
     showStatus(message, 6000);
     return true;
 }
@@ -177,9 +177,15 @@ void MainWindow::onEditNote() {
     if (!ok) return;
 
     const QString note = answer.trimmed();
-    if (note.isEmpty()) m_notes.erase(gid);
-    else m_notes[gid] = note;
-    saveNotes();
+    // Only this change replaces a line: notes another window wrote meanwhile stay.
+    NotesMap merged;
+    if (!notesPath().isEmpty() && updateNotesFile(notesPath(), {{gid, note}}, m_notes, merged)) {
+        m_notes = std::move(merged);
+    } else if (note.isEmpty()) {
+        m_notes.erase(gid);
+    } else {
+        m_notes[gid] = note;
+    }
     m_model->refresh();
     selectRecord(index);
 }

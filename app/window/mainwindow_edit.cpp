@@ -3,6 +3,7 @@
 
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
+#include "app/window/savetarget.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
 
@@ -242,14 +243,27 @@ void MainWindow::onExportRange() {
     range.valid = true;
     for (int i = first; i <= end; ++i) addRecord(range, m_database.records[static_cast<std::size_t>(i)]);
 
-    const QString path = m_prompter->saveFileName(QStringLiteral("Export records to .idx"), m_filePath, kAllDatabasesFilter);
+    const QString path = m_prompter->saveFileName(QStringLiteral("Export records to .idx"),
+                                                  proposedCopyName(m_filePath, QStringLiteral("-records-%1-%2").arg(first).arg(end)),
+                                                  kAllDatabasesFilter);
     if (path.isEmpty()) return;
+    const bool overOpenFile = isSameFile(path, m_filePath);
+    if (overOpenFile &&
+        m_prompter->question(title,
+                             QStringLiteral("%1 is the database open in this window.\n\nReplace it with records %2\u2013%3 "
+                                            "only? The window will then show the file as written.")
+                                 .arg(path, QString::number(first), QString::number(end)),
+                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
 
-    std::string backup;
-    if (!saveDatabase(range, path.toStdString(), &backup)) {
-        m_prompter->critical(title, QStringLiteral("Could not write ") + path);
+    // Over the open file its notes stay; elsewhere the target's own sidecar is kept beside its backup.
+    const DatabaseSave saved = overOpenFile ? saveDatabaseKeepingNotes(range, path) : saveDatabaseWithNotes(range, path, nullptr);
+    if (!saved.ok) {
+        m_prompter->critical(title, couldNotWriteText(path, saved.error));
         return;
     }
+    const std::string backup = saved.backupPath.toStdString();
+    if (overOpenFile) openDatabase(path);
     showStatus(QStringLiteral("Exported records %1\u2013%2 (%3) to %4")
                        .arg(first)
                        .arg(end)

@@ -3,6 +3,7 @@
 
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
+#include "app/window/savetarget.h"
 #include "core/reader.h"
 #include "core/writer.h"
 #include "transform/era.h"
@@ -174,13 +175,26 @@ void MainWindow::onSaveAs40() {
         return;
     }
 
-    const QString path = m_prompter->saveFileName(QStringLiteral("Save AOL 4.0 database as"), m_filePath, kDatabasesFilter);
+    const QString path = m_prompter->saveFileName(QStringLiteral("Save AOL 4.0 database as"),
+                                                  proposedCopyName(m_filePath, QStringLiteral("-4.0")), kDatabasesFilter);
     if (path.isEmpty()) return;
-    std::string backup;
-    if (!saveDatabase(harvested, path.toStdString(), &backup)) {
-        m_prompter->critical(title, QStringLiteral("Could not write ") + path);
+    const bool overOpenFile = isSameFile(path, m_filePath);
+    if (overOpenFile &&
+        m_prompter->question(title,
+                             QStringLiteral("%1 is the database open in this window.\n\nReplace it with the AOL 4.0 "
+                                            "copy? The window will then show the file as written.")
+                                 .arg(path),
+                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // Over the open file its notes stay; elsewhere the target's own sidecar is kept beside its backup.
+    const DatabaseSave saved =
+        overOpenFile ? saveDatabaseKeepingNotes(harvested, path) : saveDatabaseWithNotes(harvested, path, nullptr);
+    if (!saved.ok) {
+        m_prompter->critical(title, couldNotWriteText(path, saved.error));
         return;
     }
+    const std::string backup = saved.backupPath.toStdString();
+    if (overOpenFile) openDatabase(path);
 
     QString message = QStringLiteral("Wrote %1 (%2 records)")
                           .arg(QFileInfo(path).fileName(), QString::number(harvested.records.size()));
@@ -190,9 +204,11 @@ void MainWindow::onSaveAs40() {
 
     m_prompter->summary(QStringLiteral("Saved AOL 4.0 copy"),
                         QStringLiteral("Down-converted %1 of %2 source records into\n%3\n\n(%4 images lifted to "
-                                       "pictures, %5 skipped). The working document is unchanged.")
+                                       "pictures, %5 skipped). %6")
                             .arg(QString::number(report.kept), QString::number(report.sourceRecords), path,
-                                 QString::number(report.lifted), QString::number(report.skipped)),
+                                 QString::number(report.lifted), QString::number(report.skipped),
+                                 overOpenFile ? QStringLiteral("The window now shows the file as written.")
+                                              : QStringLiteral("The working document is unchanged.")),
                         fromUtf8(formatHarvestReport(report)));
 }
 

@@ -1,5 +1,6 @@
 #include "app/headless/notes.h"
 
+#include "core/reader.h"
 #include "tests/support/fixture.h"
 
 #include <QByteArray>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace tallow {
 namespace {
@@ -140,14 +143,62 @@ TEST(NotesFile, ReplacedSidecarKeepsItsPermissions) {
 }
 #endif
 
-TEST(NotesFile, TemporaryFileThatCannotBeMadeLeavesTheOldSidecar) {
+TEST(NotesFile, APlantedLinkAtATemporaryNameIsNeverFollowed) {
     TempDir dir;
     const std::string sidecar = dir.file("main.idx.notes");
-    const Bytes old = fixture::bytesOf("00000001\told\n");
-    fixture::writeFileBytes(sidecar, old);
-    fs::create_directory(sidecar + ".tmp");  // in the way of the temporary file
-    EXPECT_FALSE(saveNotesFile(qpath(sidecar), NotesMap{{1, "new"}}));
-    EXPECT_EQ(fixture::readFileBytes(sidecar), old);
+    const Bytes victim = fixture::bytesOf("someone else's file\n");
+    fixture::writeFileBytes(dir.file("victim.txt"), victim);
+    for (const char* planted : {".tmp", ".tmp-000000", ".tmp-XXXXXX"})
+        fs::create_symlink(dir.file("victim.txt"), sidecar + planted);
+    ASSERT_TRUE(saveNotesFile(qpath(sidecar), NotesMap{{1, "new"}}));
+    EXPECT_EQ(fixture::readFileBytes(dir.file("victim.txt")), victim);
+    EXPECT_FALSE(fs::is_symlink(sidecar));
+    EXPECT_EQ(fixture::readFileBytes(sidecar), fixture::bytesOf("00000001\tnew\n"));
+}
+
+TEST(NotesFile, ASidecarThatIsALinkIsSavedWhereItPoints) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    const std::string real = (dir.path() / "real" / "notes.txt").string();
+    fixture::writeFileBytes(real, fixture::bytesOf("00000001\told\n"));
+    const std::string sidecar = dir.file("main.idx.notes");
+    fs::create_symlink(real, sidecar);
+    ASSERT_TRUE(saveNotesFile(qpath(sidecar), NotesMap{{2, "new"}}));
+    EXPECT_TRUE(fs::is_symlink(sidecar));
+    EXPECT_EQ(fixture::readFileBytes(real), fixture::bytesOf("00000002\tnew\n"));
+}
+
+TEST(NotesFile, SidecarsThatAreNotRegularFilesCountAsMissing) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.idx.notes");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir.file("zero.idx.notes"));
+    fs::create_directory(dir.file("folder.idx.notes"));
+    for (const std::string& path : {fifo, dir.file("zero.idx.notes"), dir.file("folder.idx.notes")}) {
+        SCOPED_TRACE(path);
+        NotesMap notes{{1, "kept"}};
+        EXPECT_FALSE(loadNotesFile(qpath(path), notes));
+        EXPECT_EQ(notes, (NotesMap{{1, "kept"}}));
+    }
+}
+
+TEST(NotesFile, UpdatesMergeWithWhatIsOnDiskByGid) {
+    TempDir dir;
+    const std::string sidecar = dir.file("main.idx.notes");
+    // This window read {1} at open; another window has since added 2.
+    fixture::writeFileBytes(sidecar, fixture::bytesOf("00000001\tone\n00000002\tfrom the other window\n"));
+    const NotesMap known{{1, "one"}};
+    NotesMap merged;
+    ASSERT_TRUE(updateNotesFile(qpath(sidecar), NotesMap{{3, "three"}}, known, merged));
+    EXPECT_EQ(merged, (NotesMap{{1, "one"}, {2, "from the other window"}, {3, "three"}}));
+    EXPECT_EQ(fixture::readFileBytes(sidecar),
+              fixture::bytesOf("00000001\tone\n00000002\tfrom the other window\n00000003\tthree\n"));
+    // Removing one note leaves the others; a sidecar that is gone stands for what was known.
+    ASSERT_TRUE(updateNotesFile(qpath(sidecar), NotesMap{{2, QString()}}, merged, merged));
+    EXPECT_EQ(merged, (NotesMap{{1, "one"}, {3, "three"}}));
+    fs::remove(sidecar);
+    ASSERT_TRUE(updateNotesFile(qpath(sidecar), NotesMap{{4, "four"}}, merged, merged));
+    EXPECT_EQ(merged, (NotesMap{{1, "one"}, {3, "three"}, {4, "four"}}));
 }
 
 TEST(NotesFile, FailedReplaceRemovesTheTemporaryFile) {
@@ -175,6 +226,69 @@ TEST(NotesFile, NonAsciiPath) {
     NotesMap back;
     ASSERT_TRUE(loadNotesFile(sidecar, back));
     EXPECT_EQ(back, (NotesMap{{1, "x"}}));
+}
+
+// --- Saving a database as a new document: the target's own sidecar ---
+
+struct TargetNotesCase {
+    const char* name;
+    bool targetExists;      // an old database at OUT
+    bool targetSidecar;     // OUT has notes of its own
+    bool carry;             // the saved database brings notes along
+    const char* sidecarAfter;  // OUT's sidecar afterwards; nullptr: none
+};
+void PrintTo(const TargetNotesCase& c, std::ostream* os) { *os << c.name; }
+
+const TargetNotesCase kTargetNotesCases[] = {
+    {"NotesReplaceTheTargetsOwn", true, true, true, "00000005\tcarried\n"},
+    {"NoNotesRetireTheTargetsOwn", true, true, false, nullptr},
+    {"OrphanSidecarBesideANewFileIsRetired", false, true, false, nullptr},
+    {"OrphanSidecarBesideANewFileIsReplaced", false, true, true, "00000005\tcarried\n"},
+    {"NoSidecarAnywhere", true, false, false, nullptr},
+    {"NotesToANewPlace", false, false, true, "00000005\tcarried\n"},
+};
+
+class TargetNotes : public ::testing::TestWithParam<TargetNotesCase> {};
+
+TEST_P(TargetNotes, TheTargetsSidecarIsKeptBesideTheBackupAndNeverLeftStale) {
+    const TargetNotesCase& c = GetParam();
+    TempDir dir;
+    const std::string out = dir.file("out.idx");
+    const Bytes ownNotes = fixture::bytesOf("00000001\tthe target's own note\n");
+    if (c.targetExists) fixture::writeFileBytes(out, fixture::FileBuilder().record(fixture::rec(1, 't', "old")).bytes());
+    if (c.targetSidecar) fixture::writeFileBytes(out + ".notes", ownNotes);
+    Database db = parseDatabase(fixture::FileBuilder().record(fixture::rec(5, 't', "new")).bytes(), "");
+    const NotesMap carried{{5, "carried"}};
+
+    const DatabaseSave saved = saveDatabaseWithNotes(db, qpath(out), c.carry ? &carried : nullptr);
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    EXPECT_TRUE(saved.notesOk);
+    EXPECT_EQ(saved.backupPath.isEmpty(), !c.targetExists);
+    if (c.sidecarAfter) EXPECT_EQ(fixture::readFileBytes(out + ".notes"), fixture::bytesOf(c.sidecarAfter));
+    else EXPECT_FALSE(fs::exists(out + ".notes"));
+    if (c.targetSidecar) {
+        ASSERT_FALSE(saved.notesBackupPath.isEmpty());
+        EXPECT_EQ(fixture::readFileBytes(saved.notesBackupPath.toStdString()), ownNotes);
+        if (c.targetExists) EXPECT_EQ(saved.notesBackupPath, saved.backupPath + ".notes");
+    } else {
+        EXPECT_TRUE(saved.notesBackupPath.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveDatabaseWithNotes, TargetNotes, ::testing::ValuesIn(kTargetNotesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveDatabaseWithNotes, AFailedSaveTouchesNoSidecarAndSaysWhy) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "folder.idx");
+    const Bytes own = fixture::bytesOf("00000001\town\n");
+    fixture::writeFileBytes(dir.file("folder.idx.notes"), own);
+    const NotesMap carried{{5, "carried"}};
+    const DatabaseSave saved = saveDatabaseWithNotes(parseDatabase(fixture::FileBuilder().bytes(), ""),
+                                                     qpath(dir.file("folder.idx")), &carried);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.error, QStringLiteral("not a regular file"));
+    EXPECT_EQ(fixture::readFileBytes(dir.file("folder.idx.notes")), own);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(CliCore, WriteFailuresLeaveNoFile) {
     const std::string out = dir.file("no-such-folder/out.idx");
     const auto r = cli({"repair", clean, out});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tallowmere-cli: could not write " + out + "\n");
+    EXPECT_EQ(r.err, "tallowmere-cli: could not write " + out + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(dir.path() / "no-such-folder"));
     EXPECT_EQ(cli({"export", damaged, dir.path().string()}).exitCode, 1) << "a folder as target";
     EXPECT_TRUE(fs::is_directory(dir.path()));

@@ -11,7 +11,7 @@ namespace tallow::reliability {
 
 enum class Fault {
     None,                 // control: the save must work
-    SizeBelowOldFile,     // the file-size limit stops the backup copy
+    SizeBelowOldFile,     // the file-size limit is below even the old file's size
     SizeHalfImage,        // ... stops the new image half way
     SizeOneByteShort,     // ... stops the new image at its last byte
     ReadOnlyFolder,       // unprivileged; the target itself is writable
@@ -34,14 +34,15 @@ inline const std::vector<FaultCase>& saveFaultCases() {
     static const std::vector<FaultCase> cases = {
         {"NoFault", Fault::None, true, true, true},
         {"NoFaultNewFile", Fault::None, false, true, false},
-        {"SizeLimitStopsTheBackup", Fault::SizeBelowOldFile, true, false, false},
+        // The backup is a link to the old file, which no size limit stops; the new image is.
+        {"SizeLimitBelowTheOldFile", Fault::SizeBelowOldFile, true, false, true},
         {"SizeLimitHalfWay", Fault::SizeHalfImage, true, false, true},
         {"SizeLimitOneByteShort", Fault::SizeOneByteShort, true, false, true},
         {"SizeLimitNewFile", Fault::SizeHalfImage, false, false, false},
         {"ReadOnlyFolder", Fault::ReadOnlyFolder, true, false, false},
         {"ReadOnlyFolderNewFile", Fault::ReadOnlyFolder, false, false, false},
-        // A read-only file is the user's "do not overwrite": it is refused, after the backup.
-        {"ReadOnlyTarget", Fault::ReadOnlyTarget, true, false, true},
+        // A read-only file is the user's "do not overwrite": it is refused before anything is made.
+        {"ReadOnlyTarget", Fault::ReadOnlyTarget, true, false, false},
         {"TargetIsAFolder", Fault::TargetIsFolder, true, false, false},
         {"FolderDoesNotExist", Fault::MissingFolder, false, false, false},
     };

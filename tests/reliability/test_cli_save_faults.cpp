@@ -112,9 +112,13 @@ TEST_P(CliSaveFaults, TargetIsOldOrNewAndFailureIsReported) {
         EXPECT_EQ(r.err, "");
     } else {
         EXPECT_EQ(r.exitCode, 1);
-        std::string expected = "tallowmere-cli: could not write " + p.target.string();
-        if (c.backupMade && !named.empty()) expected += " (backup: " + named + ")";
-        EXPECT_NE(r.err.find(expected + "\n"), std::string::npos) << r.err;
+        // "could not write PATH: REASON", then the backup made, if any.
+        const std::string expected = "tallowmere-cli: could not write " + p.target.string() + ": ";
+        EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
+        const std::size_t lineEnd = r.err.find('\n');
+        const std::string rest = r.err.substr(expected.size(), lineEnd == std::string::npos ? std::string::npos : lineEnd - expected.size());
+        const std::string backupNote = c.backupMade && !named.empty() ? " (backup: " + named + ")" : "";
+        EXPECT_TRUE(rest.size() > backupNote.size() && rest.ends_with(backupNote)) << r.err;
         EXPECT_EQ(r.out.find("wrote "), std::string::npos) << "a failed save printed success: " << r.out;
     }
 }

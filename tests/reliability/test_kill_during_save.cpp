@@ -167,5 +167,55 @@ INSTANTIATE_TEST_SUITE_P(Repair, KillDuringSave, ::testing::ValuesIn(kKillPoints
     return name;
 });
 
+// --- Interrupting signals: the program removes its temporary file before it ends. ---
+
+struct Interrupt {
+    const char* name;
+    int signal;
+    std::chrono::milliseconds delay;  // after the temporary file appears
+};
+void PrintTo(const Interrupt& i, std::ostream* os) { *os << i.name; }
+
+const Interrupt kInterrupts[] = {
+    {"SIGTERM", SIGTERM, 0ms},
+    {"SIGTERMLater", SIGTERM, 100ms},
+    {"SIGINT", SIGINT, 30ms},
+    {"SIGHUP", SIGHUP, 30ms},
+};
+
+class InterruptDuringSave : public ::testing::TestWithParam<Interrupt> {};
+
+TEST_P(InterruptDuringSave, LeavesNoTemporaryFileAndTheTargetOldOrNew) {
+    const Interrupt& interrupt = GetParam();
+    const BigInput& big = BigInput::get();
+    TempDir dir;
+    const fs::path target = dir.path() / "target.idx";
+    writeFileBytes(target, big.oldTarget);
+
+    const pid_t pid = startRepair(big.path, target);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool reaped = false;
+    if (waitFor(pid, status, reaped, [&] { return !leftoverTemporaries(dir.path()).empty(); }))
+        std::this_thread::sleep_for(interrupt.delay);
+    if (!reaped) {
+        ::kill(pid, interrupt.signal);
+        ::waitpid(pid, &status, 0);
+    }
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), interrupt.signal) << "the program must still end by the signal";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "finished before the signal, so it succeeded";
+    }
+    EXPECT_EQ(leftoverTemporaries(dir.path()), std::vector<std::string>{});
+    const Bytes now = bytesIn(target);
+    const bool isNew = now.size() == big.bytes.size() && std::memcmp(now.data(), big.bytes.data(), now.size()) == 0;
+    EXPECT_TRUE(now == big.oldTarget || isNew);
+    for (const fs::path& backup : backupsOf(target)) EXPECT_TRUE(bytesIn(backup) == big.oldTarget) << backup;
+}
+
+INSTANTIATE_TEST_SUITE_P(Repair, InterruptDuringSave, ::testing::ValuesIn(kInterrupts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tallow::reliability

@@ -208,13 +208,14 @@ private slots:
         } faults[] = {
             {"no fault", NoFault, true, true, true},
             {"no fault, new file", NoFault, false, true, false},
-            {"size limit stops the backup", SizeBelowOldFile, true, false, false},
+            // The backup is a link to the old file, which no size limit stops; the new image is.
+            {"size limit below the old file", SizeBelowOldFile, true, false, true},
             {"size limit half way", SizeHalfImage, true, false, true},
             {"size limit, new file", SizeHalfImage, false, false, false},
             {"read-only folder", ReadOnlyFolder, true, false, false},
             {"read-only folder, new file", ReadOnlyFolder, false, false, false},
-            // A read-only file is refused, after its backup.
-            {"read-only target", ReadOnlyTarget, true, false, true},
+            // A read-only file is refused before anything is made.
+            {"read-only target", ReadOnlyTarget, true, false, false},
             {"target is a folder", TargetIsFolder, true, false, false},
             {"folder does not exist", MissingFolder, false, false, false},
         };
@@ -308,7 +309,11 @@ private slots:
         } else {
             QCOMPARE(criticals.size(), 1);
             QCOMPARE(criticals.first().title, failureTitle(cmd));
-            QCOMPARE(criticals.first().text, QStringLiteral("Could not write ") + targetText);
+            // The system's reason (or the rule that refused) follows on a second line.
+            const QStringList lines = criticals.first().text.split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines.first(), QStringLiteral("Could not write ") + targetText);
+            QVERIFY(!lines.last().isEmpty());
             QVERIFY(prompter_->ofKind(QStringLiteral("summary")).isEmpty());
         }
 

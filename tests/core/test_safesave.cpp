@@ -1,0 +1,368 @@
+// Saving keeps what the file was (owner, group, mode, links, attributes), refuses what is not
+// a regular file, fits long names and says why it failed. Unprivileged cases run in a forked
+// child that drops to nobody.
+#include "core/fileimage.h"
+#include "core/reader.h"
+#include "core/safefile.h"
+#include "core/writer.h"
+#include "tests/support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace tallow {
+namespace {
+
+using namespace fixture;
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr uid_t kOtherUser = 4321;  // owns files nobody else may take over
+constexpr gid_t kSharedGroup = 4322;
+
+Database newDatabase() {
+    return parseDatabase(FileBuilder().record(rec(0x2a, 't', "the new content")).record(rec(7, 'b', Bytes(300, 9))).bytes(), "");
+}
+Bytes newImage() { return serializeDatabase(newDatabase()); }
+const Bytes kOld = bytesOf("the old bytes of the file");
+
+struct stat statOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<fs::path> backupsIn(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".bak") != std::string::npos) out.push_back(e.path());
+    return out;
+}
+
+// Runs `body` as nobody (or as root with `asRoot`) in a child; its exit code, -1 after a signal.
+int inChild(bool asRoot, const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!asRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) ::_exit(99);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+// --- Identity ----------------------------------------------------------------------------------
+
+struct IdentityCase {
+    const char* name;
+    bool saverIsRoot;      // else nobody
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool secondLink;
+    bool expectInPlace;    // the file keeps its inode
+};
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
+
+const IdentityCase kIdentityCases[] = {
+    {"RootSavesAUsersFile", true, kOtherUser, kSharedGroup, 0640, false, false},
+    {"RootSavesAFileWithTwoLinks", true, kOtherUser, kSharedGroup, 0640, true, true},
+    {"UserSavesOwnFile", false, kNobody, kNogroup, 0640, false, false},
+    {"UserSavesFileOfAGroupTheyAreNotIn", false, kNobody, kSharedGroup, 0664, false, true},
+    {"UserSavesAnotherUsersSharedFile", false, kOtherUser, kSharedGroup, 0666, false, true},
+    {"UserSavesOwnFileWithTwoLinks", false, kNobody, kNogroup, 0600, true, true},
+};
+
+class KeepsIdentity : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(KeepsIdentity, OwnerGroupModeAndLinks) {
+    if (!runningAsRoot()) GTEST_SKIP() << "needs root to set owners";
+    const IdentityCase& c = GetParam();
+    TempDir dir;
+    const fs::path folder = dir.path() / "shared";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNogroup), 0);  // the saver may write the folder
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const fs::path target = folder / "main.idx";
+    writeFileBytes(target, kOld);
+    ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    const fs::path other = dir.path() / "other-link.idx";
+    if (c.secondLink) fs::create_hard_link(target, other);
+    const ino_t oldInode = statOf(target).st_ino;
+
+    const int code = inChild(c.saverIsRoot, [&] {
+        std::string backup, error;
+        return saveDatabase(newDatabase(), target.string(), &backup, &error) ? 0 : 1;
+    });
+    ASSERT_EQ(code, 0);
+
+    const struct stat after = statOf(target);
+    EXPECT_EQ(readFileBytes(target), newImage());
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_ino == oldInode, c.expectInPlace);
+    if (c.secondLink) EXPECT_EQ(readFileBytes(other), newImage()) << "the other link keeps the old bytes";
+    const auto backups = backupsIn(folder);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readFileBytes(backups[0]), kOld);
+    // Replaced by rename, the backup is the old file itself, not a copy.
+    EXPECT_EQ(statOf(backups[0]).st_ino == oldInode, !c.expectInPlace);
+    for (const std::string& name : namesIn(folder)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, KeepsIdentity, ::testing::ValuesIn(kIdentityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A minimal POSIX access ACL: owner rw, user 1000 r, group r, mask r, other none.
+std::string aclValue() {
+    std::string v;
+    const auto u32 = [&](std::uint32_t x) { for (int i = 0; i < 4; ++i) v += static_cast<char>((x >> (8 * i)) & 0xFF); };
+    const auto u16 = [&](std::uint16_t x) { v += static_cast<char>(x & 0xFF); v += static_cast<char>(x >> 8); };
+    const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) { u16(tag); u16(perm); u32(id); };
+    u32(2);
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 4, 1000);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 4, 0xFFFFFFFF);
+    entry(0x20, 0, 0xFFFFFFFF);
+    return v;
+}
+
+TEST(SaveKeepsAttributes, UserAttributesAndAccessAclSurviveTheReplace) {
+    TempDir dir;
+    const fs::path target = dir.path() / "main.idx";
+    writeFileBytes(target, kOld);
+    if (::setxattr(target.c_str(), "user.origin", "floppy 3", 8, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    const std::string acl = aclValue();
+    const bool aclSet = ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+
+    ASSERT_TRUE(saveDatabase(newDatabase(), target.string()));
+    char value[64] = {};
+    const ssize_t n = ::getxattr(target.c_str(), "user.origin", value, sizeof value);
+    EXPECT_EQ(std::string(value, n > 0 ? static_cast<std::size_t>(n) : 0), "floppy 3");
+    if (aclSet) {
+        std::string back(256, '\0');
+        const ssize_t m = ::getxattr(target.c_str(), "system.posix_acl_access", back.data(), back.size());
+        ASSERT_GT(m, 0);
+        back.resize(static_cast<std::size_t>(m));
+        EXPECT_EQ(back, acl);
+    }
+}
+
+TEST(SaveKeepsAttributes, NotesAndOtherFilesSavedSafelyFollowTheSameRule) {
+    if (!runningAsRoot()) GTEST_SKIP();
+    TempDir dir;
+    const fs::path target = dir.path() / "x.notes";
+    writeFileBytes(target, bytesOf("old"));
+    ASSERT_EQ(::chown(target.c_str(), kOtherUser, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
+    ReplaceRequest request;
+    request.path = target.string();
+    request.produce = [](ByteSink& sink) { return sink.put(reinterpret_cast<const std::uint8_t*>("new"), 3); };
+    ReplaceResult result;
+    ASSERT_TRUE(replaceFileSafely(request, result)) << result.error;
+    EXPECT_EQ(readFileBytes(target), bytesOf("new"));
+    EXPECT_EQ(statOf(target).st_uid, kOtherUser);
+    EXPECT_EQ(statOf(target).st_gid, kSharedGroup);
+    EXPECT_EQ(statOf(target).st_mode & 07777, 0604u);
+}
+
+// --- Targets that are not regular files ------------------------------------------------------
+
+TEST(SaveRefuses, TargetsThatAreNotRegularFiles) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.idx").c_str(), 0644), 0);
+    fs::create_symlink(dir.path() / "fifo.idx", dir.path() / "link-to-fifo.idx");
+    fs::create_directory(dir.path() / "folder.idx");
+    fs::create_symlink("/dev/null", dir.path() / "link-to-null.idx");
+    const std::vector<std::string> before = namesIn(dir.path());
+    for (const std::string& target : {dir.file("fifo.idx"), dir.file("link-to-fifo.idx"), dir.file("folder.idx"),
+                                      dir.file("link-to-null.idx"), std::string("/dev/null"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(target);
+        std::string backup = "stale", error;
+        EXPECT_FALSE(saveDatabase(newDatabase(), target, &backup, &error));
+        EXPECT_EQ(error, "not a regular file");
+        EXPECT_EQ(backup, "");
+    }
+    EXPECT_EQ(namesIn(dir.path()), before) << "no backup and no temporary file";
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null was replaced";
+    for (const auto& e : fs::directory_iterator("/dev"))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+// --- Long names ------------------------------------------------------------------------------
+
+TEST(SaveFitsNames, LongestNamesSaveNewAndOverAnOldFile) {
+    TempDir dir;
+    for (const std::size_t length : {200u, 236u, 248u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".idx";
+        const std::string target = dir.file(name);
+        std::string backup, error;
+        ASSERT_TRUE(saveDatabase(newDatabase(), target, &backup, &error)) << error;
+        EXPECT_EQ(backup, "");
+        ASSERT_TRUE(saveDatabase(newDatabase(), target, &backup, &error)) << error;
+        EXPECT_FALSE(backup.empty());
+        EXPECT_EQ(readFileBytes(target), newImage());
+        EXPECT_EQ(readFileBytes(backup), newImage());
+        EXPECT_LE(fs::path(backup).filename().string().size(), 255u);
+    }
+    for (const std::string& n : namesIn(dir.path())) EXPECT_EQ(n.find(".tmp-"), std::string::npos) << n;
+}
+
+TEST(SaveFitsNames, ShortenedNamesNeverSplitACharacter) {
+    const std::string name = std::string(250, 'a') + "\xc3\xa9\xc3\xa9\xc3\xa9";  // 256 bytes
+    const std::string fitted = fittingName("/tmp/" + name, 11);
+    const std::string base = fitted.substr(5);
+    EXPECT_LE(base.size() + 11, 255u);
+    EXPECT_NE(static_cast<unsigned char>(base.back()) & 0xC0, 0xC0u) << "ends inside a character";
+    EXPECT_EQ(fittingName("/tmp/short.idx", 11), "/tmp/short.idx");
+}
+
+// --- Backups are links where the file is replaced ---------------------------------------------
+
+TEST(SaveBackups, BackupIsTheOldFileWhenReplacedAndACopyWhenWrittenInPlace) {
+    TempDir dir;
+    const fs::path target = dir.path() / "main.idx";
+    writeFileBytes(target, kOld);
+    const ino_t oldInode = statOf(target).st_ino;
+    std::string backup;
+    ASSERT_TRUE(saveDatabase(newDatabase(), target.string(), &backup));
+    EXPECT_EQ(statOf(backup).st_ino, oldInode);
+    EXPECT_EQ(statOf(backup).st_nlink, 1u);
+    EXPECT_EQ(readFileBytes(backup), kOld);
+
+    fs::create_hard_link(target, dir.path() / "second.idx");
+    const ino_t linkedInode = statOf(target).st_ino;
+    std::string second;
+    ASSERT_TRUE(saveDatabase(parseDatabase(kOld, ""), target.string(), &second));
+    EXPECT_NE(statOf(second).st_ino, linkedInode);
+    EXPECT_EQ(readFileBytes(second), newImage());
+    EXPECT_EQ(statOf(target).st_ino, linkedInode);
+}
+
+// --- Why a save failed ------------------------------------------------------------------------
+
+TEST(SaveReasons, TheSystemsReasonOrTheRuleThatRefused) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(saveDatabase(newDatabase(), dir.file("missing/x.idx"), nullptr, &error));
+    EXPECT_EQ(error, "No such file or directory");
+
+    // A file-size limit stops the write: the system's reason, in a child.
+    const fs::path target = dir.path() / "limited.idx";
+    writeFileBytes(target, kOld);
+    const int code = inChild(true, [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string why;
+        const bool ok = saveDatabase(newDatabase(), target.string(), nullptr, &why);
+        return !ok && why == "File too large" ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readFileBytes(target), kOld);
+
+    if (runningAsRoot()) {
+        const fs::path locked = dir.path() / "locked";
+        fs::create_directory(locked);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+        const int denied = inChild(false, [&] {
+            std::string why;
+            return !saveDatabase(newDatabase(), (locked / "x.idx").string(), nullptr, &why) && why == "Permission denied" ? 0 : 1;
+        });
+        EXPECT_EQ(denied, 0);
+    }
+}
+
+// --- Reading: devices, FIFOs, sizes ----------------------------------------------------------
+
+TEST(ReadFileImage, DevicesAreRefusedAndFifosWithoutWriterDoNotHang) {
+    TempDir dir;
+    const std::string fifo = dir.file("db.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ReadFailure failure = ReadFailure::None;
+    EXPECT_EQ(readFileImage("/dev/zero", &failure), nullptr);
+    EXPECT_EQ(failure, ReadFailure::NotRegular);
+    // A FIFO nobody writes reads as empty at once.
+    const auto image = readFileImage(fifo, &failure);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), 0u);
+
+    EXPECT_EQ(loadDatabase("/dev/zero").error, "cannot open file: /dev/zero: not a regular file");
+    EXPECT_EQ(loadDatabase(dir.file("nothing")).error, "cannot open file: " + dir.file("nothing"));
+
+    // Side files: only regular ones.
+    EXPECT_FALSE(readSideFile(fifo).has_value());
+    EXPECT_FALSE(readSideFile("/dev/zero").has_value());
+    writeFileBytes(dir.file("side"), bytesOf("abc"));
+    EXPECT_EQ(readSideFile(dir.file("side")).value_or(""), "abc");
+    EXPECT_FALSE(readSideFile(dir.file("side"), 2).has_value());
+}
+
+TEST(ReadFileImage, FilesBeyondWhatTheFormatAddressesAreRefusedBeforeReading) {
+    TempDir dir;
+    const std::string big = dir.file("big.idx");
+    {
+        const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{5} << 30), 0);  // sparse: no disk used
+        ::close(fd);
+    }
+    ReadFailure failure = ReadFailure::None;
+    EXPECT_EQ(readFileImage(big, &failure), nullptr);
+    EXPECT_EQ(failure, ReadFailure::TooLarge);
+    const Database db = loadDatabase(big);
+    EXPECT_FALSE(db.valid);
+    EXPECT_EQ(db.error, "cannot open file: " + big + ": larger than the 4 GiB the format can address");
+}
+
+TEST(ReadFileImage, PipesAreReadToTheirEnd) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const Bytes file = FileBuilder().record(rec(1, 't', std::string(200000, 'x'))).bytes();
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::close(fds[0]);
+        const ssize_t n = ::write(fds[1], file.data(), file.size());
+        ::_exit(n == static_cast<ssize_t>(file.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const Database db = loadDatabase("/dev/fd/" + std::to_string(fds[0]));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(db.valid) << db.error;
+    ASSERT_EQ(db.records.size(), 1u);
+    EXPECT_EQ(db.records[0].payload.size(), 200000u);
+}
+
+}  // namespace
+}  // namespace tallow

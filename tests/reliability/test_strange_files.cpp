@@ -1,0 +1,206 @@
+// Files that are not what they seem, given to the real program: FIFOs and devices as databases,
+// sidecars and atom-name files; targets that are not regular files; a file larger than the
+// format can address under a memory limit; a link planted at a temporary name; a shared file
+// saved by another user. Every run is bounded by an alarm, so a hang fails fast.
+#include "fault_support.h"
+
+#include "core/reader.h"
+
+#include <sys/sysmacros.h>
+
+namespace tallow::reliability {
+namespace {
+
+using namespace fixture;
+
+constexpr unsigned kAlarmSeconds = 30;
+
+// Runs the CLI with an alarm (a hang ends by SIGALRM, exit code -1) and optional memory limit.
+RunResult cliBounded(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                     std::optional<rlim_t> addressSpace = std::nullopt) {
+    return clitest::run(clitest::binPath("tallowmere-cli"), args, env, [addressSpace] {
+        if (addressSpace) {
+            const rlimit limit{*addressSpace, *addressSpace};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) return false;
+        }
+        ::alarm(kAlarmSeconds);
+        return true;
+    });
+}
+
+Bytes goodFile() {
+    return FileBuilder().record(rec(0x2a, 'a', bytesOf({0x00, 0x01, 0x02}))).record(rec(0x2b, 't', "text")).bytes();
+}
+
+// --- Reading -----------------------------------------------------------------------------------
+
+enum class Kind { Fifo, DevZero, Folder, Sparse5GiB };
+
+struct InputCase {
+    const char* name;
+    const char* command;   // info, list, atoms
+    Kind kind;
+    const char* where;     // "db", "notes" (the sidecar), "atoms" (the atom-name file)
+    int exitCode;
+    const char* errorHas;  // on stderr; empty: nothing particular
+};
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+const InputCase kInputCases[] = {
+    {"InfoOnAFifoWithoutWriter", "info", Kind::Fifo, "db", 1, "not an AOLDB-25 file (bad magic)"},
+    {"InfoOnDevZero", "info", Kind::DevZero, "db", 1, ": not a regular file"},
+    {"ListOnDevZero", "list", Kind::DevZero, "db", 1, ": not a regular file"},
+    {"InfoOnAFolder", "info", Kind::Folder, "db", 1, "cannot open file: "},
+    {"InfoOn5GiBUnder2GiBOfMemory", "info", Kind::Sparse5GiB, "db", 1, "larger than the 4 GiB the format can address"},
+    {"ListWithAFifoSidecar", "list", Kind::Fifo, "notes", 0, ""},
+    {"ListWithDevZeroBehindTheSidecar", "list", Kind::DevZero, "notes", 0, ""},
+    {"AtomsWithAFifoAtomFile", "atoms", Kind::Fifo, "atoms", 0, ""},
+    {"AtomsWithDevZeroAsAtomFile", "atoms", Kind::DevZero, "atoms", 0, ""},
+    {"ListWithAFolderSidecar", "list", Kind::Folder, "notes", 0, ""},
+};
+
+class StrangeInputs : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(StrangeInputs, NeverHangNorFloodAndSayWhy) {
+    const InputCase& c = GetParam();
+    TempDir dir;
+    const fs::path db = dir.path() / "main.idx";
+    writeFileBytes(db, goodFile());
+    const std::string where = c.where;
+    const fs::path strange = where == "db" ? dir.path() / "strange.idx"
+                             : where == "notes" ? fs::path(db.string() + ".notes")
+                                                : dir.path() / "atoms.tsv";
+    switch (c.kind) {
+    case Kind::Fifo: ASSERT_EQ(::mkfifo(strange.c_str(), 0644), 0); break;
+    case Kind::DevZero: fs::create_symlink("/dev/zero", strange); break;
+    case Kind::Folder: fs::create_directory(strange); break;
+    case Kind::Sparse5GiB: {
+        writeFileBytes(strange, goodFile());
+        ASSERT_EQ(::truncate(strange.c_str(), off_t{5} << 30), 0);
+        break;
+    }
+    }
+    std::vector<std::string> args = {c.command, where == "db" ? strange.string() : db.string()};
+    if (std::string(c.command) == "atoms") args.push_back("0");
+    std::vector<std::string> env;
+    if (where == "atoms") env.push_back("AOLDB_ATOMS=" + strange.string());
+    const std::optional<rlim_t> memory = c.kind == Kind::Sparse5GiB ? std::optional<rlim_t>(rlim_t{2} << 30) : std::nullopt;
+
+    const RunResult r = cliBounded(args, env, memory);
+    ASSERT_NE(r.exitCode, -1) << "ended by a signal (a hang ends by the alarm)\n" << r.err;
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, StrangeInputs, ::testing::ValuesIn(kInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Targets that are not regular files -------------------------------------------------------
+
+enum class TargetKind { Fifo, LinkToDevNull, DevNull, Folder, LinkToFifo };
+
+struct TargetCase {
+    const char* name;
+    TargetKind kind;
+};
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+const TargetCase kTargetCases[] = {
+    {"Fifo", TargetKind::Fifo},
+    {"LinkToDevNull", TargetKind::LinkToDevNull},
+    {"DevNullItself", TargetKind::DevNull},
+    {"Folder", TargetKind::Folder},
+    {"LinkToAFifo", TargetKind::LinkToFifo},
+};
+
+class StrangeTargets : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(StrangeTargets, AreRefusedBeforeAnythingIsMade) {
+    const TargetCase& c = GetParam();
+    TempDir dir;
+    const fs::path in = dir.path() / "in.idx";
+    writeFileBytes(in, goodFile());
+    fs::path out = dir.path() / "out.idx";
+    switch (c.kind) {
+    case TargetKind::Fifo: ASSERT_EQ(::mkfifo(out.c_str(), 0644), 0); break;
+    case TargetKind::LinkToDevNull: fs::create_symlink("/dev/null", out); break;
+    case TargetKind::DevNull: out = "/dev/null"; break;
+    case TargetKind::Folder: fs::create_directory(out); break;
+    case TargetKind::LinkToFifo:
+        ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0644), 0);
+        fs::create_symlink(dir.path() / "pipe", out);
+        break;
+    }
+    struct stat devNullBefore {};
+    ASSERT_EQ(::stat("/dev/null", &devNullBefore), 0);
+    const std::vector<std::string> before = listing(dir.path());
+
+    for (const char* command : {"repair", "export"}) {
+        SCOPED_TRACE(command);
+        const RunResult r = cliBounded({command, in.string(), out.string()});
+        ASSERT_NE(r.exitCode, -1) << "ended by a signal (a hang ends by the alarm)";
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tallowmere-cli: could not write " + out.string() + ": not a regular file\n");
+        EXPECT_EQ(listing(dir.path()), before) << "no backup, no temporary file";
+    }
+    struct stat devNullAfter {};
+    ASSERT_EQ(::stat("/dev/null", &devNullAfter), 0);
+    EXPECT_TRUE(S_ISCHR(devNullAfter.st_mode));
+    EXPECT_EQ(devNullAfter.st_rdev, devNullBefore.st_rdev);
+    EXPECT_EQ(leftoverTemporaries("/dev"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, StrangeTargets, ::testing::ValuesIn(kTargetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Links planted at temporary names; other users' files --------------------------------------
+
+TEST(PlantedLinks, RepairNeverWritesThroughALinkAtATemporaryName) {
+    TempDir dir;
+    const fs::path in = dir.path() / "in.idx";
+    const fs::path out = dir.path() / "out.idx";
+    writeFileBytes(in, goodFile());
+    writeFileBytes(in.string() + ".notes", bytesOf("0000002a\tthe note\n"));
+    const Bytes victim = bytesOf("someone else's file\n");
+    writeFileBytes(dir.path() / "victim.txt", victim);
+    for (const char* name : {"out.idx.notes.tmp", "out.idx.tmp", "out.idx.notes.tmp-AAAAAA"})
+        fs::create_symlink(dir.path() / "victim.txt", dir.path() / name);
+
+    const RunResult r = cliBounded({"repair", in.string(), out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(bytesIn(dir.path() / "victim.txt"), victim);
+    EXPECT_FALSE(fs::is_symlink(out.string() + ".notes"));
+    EXPECT_EQ(bytesIn(out.string() + ".notes"), bytesOf("0000002a\tthe note\n"));
+}
+
+TEST(OtherUsersFiles, RootRepairingAUsersDatabaseLeavesItTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    TempDir dir;
+    const fs::path in = dir.path() / "in.idx";
+    const fs::path out = dir.path() / "out.idx";
+    writeFileBytes(in, goodFile());
+    writeFileBytes(out, bytesOf("the user's old database"));
+    writeFileBytes(out.string() + ".notes", bytesOf("00000001\tthe user's note\n"));
+    for (const fs::path& p : {out, fs::path(out.string() + ".notes")}) {
+        ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0);
+        ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+    }
+    const RunResult r = cliBounded({"repair", in.string(), out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNogroup);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // The target's own notes are kept beside its backup, not left beside the new content.
+    const auto backups = backupsOf(out);
+    bool notesKept = false;
+    for (const fs::path& b : backups)
+        notesKept = notesKept || (b.string().ends_with(".notes") && bytesIn(b) == bytesOf("00000001\tthe user's note\n"));
+    EXPECT_TRUE(notesKept);
+    EXPECT_FALSE(fs::exists(out.string() + ".notes")) << "in.idx has no notes: none may describe the new out.idx";
+    EXPECT_NE(r.out.find("notes backup: "), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace tallow::reliability
