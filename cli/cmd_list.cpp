@@ -74,8 +74,7 @@ int runList(const QStringList& args) {
     const QString path = parser.positionalArguments().at(0);
     const auto db = loadValid(path);
     if (!db) return kExitFailed;
-    NotesMap notes;
-    loadNotesFile(notesPathFor(path), notes);
+    const NotesMap notes = readNotesBeside(path);
 
     const std::vector<int> rows = filterRecords(*db, &notes, parser.value(filterOption), typeLetter);
     // Every form is written row by row: the output never has to fit in memory at once.

@@ -26,10 +26,10 @@ int runRepair(const QStringList& args) {
     if (!saved.ok) return kExitFailed;
     // The notes follow the database to its new place, as Save As does in the window.
     if (out != in) {
-        NotesMap notes;
-        loadNotesFile(notesPathFor(in), notes);
-        if (!notes.empty() && !saveNotesFile(notesPathFor(out), notes))
-            warn(QStringLiteral("warning: could not write ") + shown(notesPathFor(out)));
+        const NotesMap notes = readNotesBeside(in);
+        QString error;
+        if (!notes.empty() && !writeNotesBeside(out, notes, error))
+            warn(QStringLiteral("warning: could not write %1.notes: %2").arg(shown(out), error));
     }
     if (parser.isSet(json)) {
         QJsonObject object = savedJson(*db, out, saved);

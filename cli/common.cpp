@@ -296,6 +296,31 @@ bool writeFileReplacing(const std::string& path, const QByteArray& data, QString
     return true;
 }
 
+NotesMap readNotesBeside(const QString& databasePath) {
+    NotesMap notes;
+    const std::string path = toPath(databasePath) + ".notes";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return notes;
+    struct stat st {};
+    QByteArray content;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char chunk[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) content.append(chunk, n);
+        else if (n < 0 && errno == EINTR) continue;
+        else ok = n == 0;
+        if (n <= 0) break;
+    }
+    ::close(fd);
+    if (ok) parseNotes(content, notes);
+    return notes;
+}
+
+bool writeNotesBeside(const QString& databasePath, const NotesMap& notes, QString& error) {
+    return writeFileReplacing(toPath(databasePath) + ".notes", serializeNotes(notes), error);
+}
+
 QString typeLetterText(std::uint8_t letter) { return QString(QChar(static_cast<char16_t>(letter))); }
 
 QJsonValue knownTypeName(std::uint8_t letter) {

@@ -12,6 +12,7 @@
 // reported by finishOutput() as a failure. Text output never carries raw control
 // characters from file contents: printText() escapes them, keeping line feeds and tabs.
 
+#include "app/headless/notes.h"
 #include "core/database.h"
 
 #include <QByteArray>
@@ -130,6 +131,12 @@ QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome&
 // Writes bytes to a new file beside `path` and renames it over `path`; false with the
 // system's reason in `error` when any step fails, with no file left behind.
 bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error);
+
+// The notes beside a database (PATH.notes), read and written by the bytes of its name. A
+// sidecar that is missing, unreadable or not a regular file counts as none.
+NotesMap readNotesBeside(const QString& databasePath);
+// Replaces PATH.notes through a new file beside it; false with the reason in `error`.
+bool writeNotesBeside(const QString& databasePath, const NotesMap& notes, QString& error);
 
 // --- JSON values shared by the commands ---
 
