@@ -7,39 +7,75 @@
 #include "app/headless/recordfilter.h"
 #include "core/vocabulary.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace tallow::cli {
 namespace {
 
 constexpr const char* kSynopsis = "list FILE [--filter TEXT] [--type L] [--json | --jsonl]";
 
-// One record as a JSON object.
-QJsonObject recordJson(int index, const Record& r, const NotesMap& notes) {
-    QJsonArray flagNameList;
-    const std::string names = flagNames(r);
-    if (names != "-")
-        for (const QString& name : QString::fromStdString(names).split('|')) flagNameList.append(name);
-    const auto note = notes.find(r.gid);
-    return QJsonObject{
-        {QStringLiteral("index"), index},
-        {QStringLiteral("gid"), static_cast<qint64>(r.gid)},
-        {QStringLiteral("gidHex"), QString::fromStdString(gidText(r.gid))},
-        {QStringLiteral("type"), knownTypeName(r.typeLetter())},
-        {QStringLiteral("typeLetter"), typeLetterText(r.typeLetter())},
-        {QStringLiteral("flags"), static_cast<int>(r.flags)},
-        {QStringLiteral("flagNames"), flagNameList},
-        {QStringLiteral("length"), static_cast<qint64>(r.length)},
-        {QStringLiteral("offset"), static_cast<qint64>(r.offset)},
-        {QStringLiteral("filePos"), static_cast<qint64>(r.filePos)},
-        {QStringLiteral("size"), static_cast<qint64>(r.payload.size())},
-        {QStringLiteral("note"), note != notes.end() ? QJsonValue(note->second) : QJsonValue()},
-    };
+// A JSON string: quotes, backslashes and control characters escaped.
+void appendJsonString(QByteArray& out, QStringView text) {
+    out += '"';
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != '"' && u != '\\' && u < 0x80) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (u < 0x20) out += QByteArray("\\u00") + QByteArray::number(u, 16).rightJustified(2, '0');
+            else out += QStringView(&c, 1).toUtf8();
+        }
+    }
+    out += '"';
 }
 
-QByteArray compactJson(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+void appendField(QByteArray& out, const char* name, qint64 value) {
+    out += '"';
+    out += name;
+    out += "\":";
+    out += QByteArray::number(value);
+    out += ',';
+}
+
+// One record as a one-line JSON object, written by hand: the listing is the program's
+// largest output, and building a document per record would cost several times more.
+QByteArray recordJson(int index, const Record& r, const NotesMap& notes) {
+    QByteArray out;
+    out.reserve(320);
+    out += '{';
+    appendField(out, "index", index);
+    appendField(out, "gid", r.gid);
+    out += "\"gidHex\":\"" + QByteArray::fromStdString(gidText(r.gid)) + "\",";
+    const QJsonValue type = knownTypeName(r.typeLetter());
+    out += "\"type\":";
+    if (type.isNull()) out += "null";
+    else appendJsonString(out, type.toString());
+    out += ",\"typeLetter\":";
+    appendJsonString(out, typeLetterText(r.typeLetter()));
+    out += ',';
+    appendField(out, "flags", r.flags);
+    out += "\"flagNames\":[";
+    const std::string names = flagNames(r);
+    if (names != "-") out += '"' + QByteArray::fromStdString(names).replace('|', "\",\"") + '"';
+    out += "],";
+    appendField(out, "length", r.length);
+    appendField(out, "offset", r.offset);
+    appendField(out, "filePos", static_cast<qint64>(r.filePos));
+    appendField(out, "size", static_cast<qint64>(r.payload.size()));
+    out += "\"note\":";
+    const auto note = notes.find(r.gid);
+    if (note == notes.end()) out += "null";
+    else appendJsonString(out, note->second);
+    out += '}';
+    return out;
+}
 
 int runList(const QStringList& args) {
     QCommandLineParser parser;
@@ -83,7 +119,7 @@ int runList(const QStringList& args) {
         if (array) writeOut(std::string_view(rows.empty() ? "[" : "[\n"));
         for (std::size_t n = 0; n < rows.size() && outputOpen(); ++n) {
             const int i = rows[n];
-            QByteArray line = compactJson(recordJson(i, db->records[static_cast<std::size_t>(i)], notes));
+            QByteArray line = recordJson(i, db->records[static_cast<std::size_t>(i)], notes);
             if (array && n + 1 < rows.size()) line += ',';
             line += '\n';
             writeOut(line);
