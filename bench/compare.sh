@@ -36,7 +36,7 @@ echo "| work         |     ours     |   baseline   | ratio | target | |"
 echo "|---|---|---|---|---|---|"
 row load "$(mean "$bin/tallowmere-cli info $a")" "$(mean "cat $a > /dev/null")" 4
 row "load + save" "$(mean "$bin/tallowmere-cli repair $a $out")" "$(mean "cp $a $data/x.idx")" 3
-row merge "$(mean "$bin/tallowmere-cli merge $out $a $b")" "$(mean "cat $a $b > /dev/null; cp $a $data/x.idx")" 3
+row merge "$(mean "$bin/tallowmere-cli merge -o $out $a $b")" "$(mean "cat $a $b > /dev/null; cp $a $data/x.idx")" 3
 rss=$( { /usr/bin/time -f "%M" "$bin/tallowmere-cli" info "$a" >/dev/null; } 2>&1 | tail -1)
 awk -v r="$rss" -v s="$(stat -c %s "$a")" \
   'BEGIN { x = r * 1024 / s; printf "| peak RSS     | %7.0f MB |  file %4.0f MB | %5.2fx | <= 1.25x | %s |\n", r/1024, s/1048576, x, (x <= 1.25 ? "met" : "missed") }'
