@@ -41,7 +41,7 @@ row "load + save" "$(mean "$bin/tallowmere-cli repair $a $out")" "$(mean "cp $a 
 row "save over" "$(mean "$bin/tallowmere-cli repair $a $out" "cp $b $out")" \
   "$(mean "cp $a $data/x.idx && sync $data/x.idx")" 1.3
 if [[ ${BENCH_ONLY:-} == save ]]; then rm -f "$out" "$data/x.idx" "$out".*.bak* "$data/h.csv"; exit 0; fi
-row merge "$(mean "$bin/tallowmere-cli merge $out $a $b")" "$(mean "cat $a $b > /dev/null; cp $a $data/x.idx")" 3
+row merge "$(mean "$bin/tallowmere-cli merge -o $out $a $b")" "$(mean "cat $a $b > /dev/null; cp $a $data/x.idx")" 3
 rss=$( { /usr/bin/time -f "%M" "$bin/tallowmere-cli" info "$a" >/dev/null; } 2>&1 | tail -1)
 awk -v r="$rss" -v s="$(stat -c %s "$a")" \
   'BEGIN { x = r * 1024 / s; printf "| peak RSS     | %7.0f MB |  file %4.0f MB | %5.2fx | <= 1.25x | %s |\n", r/1024, s/1048576, x, (x <= 1.25 ? "met" : "missed") }'

@@ -1,5 +1,6 @@
-// downconvert FILE OUT [--keep-binary | --harvest-only]: writes an AOL 4.0 copy of a database.
+// downconvert FILE OUT [--keep-binary | --harvest-only] [--json]: writes an AOL 4.0 copy of a database.
 #include "cli/common.h"
+#include "cli/reportjson.h"
 
 #include "transform/era.h"
 #include "transform/harvest.h"
@@ -7,7 +8,7 @@
 namespace tallow::cli {
 namespace {
 
-const char* const kSynopsis = "downconvert FILE OUT [--keep-binary | --harvest-only]";
+const char* const kSynopsis = "downconvert FILE OUT [--keep-binary | --harvest-only] [--json]";
 
 int runDownconvert(const QStringList& args) {
     QCommandLineParser parser;
@@ -18,15 +19,18 @@ int runDownconvert(const QStringList& args) {
     const QCommandLineOption harvestOnly(QStringLiteral("harvest-only"),
                                          QStringLiteral("Drop opaque binary records (true down-convert)."));
     parser.addOption(keepBinary);
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON object with the report and what was written."));
     parser.addOption(harvestOnly);
+    parser.addOption(json);
     int code = 0;
     if (!parseArgs(parser, QString::fromUtf8(kSynopsis), args, 2, code)) return code;
     if (parser.isSet(keepBinary) && parser.isSet(harvestOnly))
-        return fail(QStringLiteral("--keep-binary and --harvest-only exclude each other\nUsage: tallowmere-cli ") +
-                        QString::fromUtf8(kSynopsis),
-                    kExitUsage);
+        return usageError(QStringLiteral("--keep-binary and --harvest-only exclude each other"),
+                          QString::fromUtf8(kSynopsis));
 
-    const auto db = loadValid(parser.positionalArguments().at(0));
+    const QString in = parser.positionalArguments().at(0);
+    const auto db = loadValid(in);
     if (!db) return kExitFailed;
     // Without a choice, the mode the window preselects for this database's era.
     const bool keep = parser.isSet(keepBinary) || (!parser.isSet(harvestOnly) && !prefersHarvestOnly(classifyEra(*db)));
@@ -35,9 +39,18 @@ int runDownconvert(const QStringList& args) {
     report.sampleLimit = 20;
     const Database converted = harvestTo40(*db, HarvestOptions{HarvestMode::ContentHarvest, keep}, report);
     if (!converted.valid) return fail(QString::fromStdString(converted.error));
-    printOut(QString::fromStdString(formatHarvestReport(report)));
-    return saveAndReport(converted, parser.positionalArguments().at(1), parser.positionalArguments().at(0)) ? kExitOk
-                                                                                                         : kExitFailed;
+    const QString out = parser.positionalArguments().at(1);
+    if (parser.isSet(json)) {
+        const SaveOutcome saved = saveAndReport(converted, out, true, in);
+        if (!saved.ok) return kExitFailed;
+        QJsonObject object = savedJson(converted, out, saved);
+        object.insert(QStringLiteral("binaryKept"), keep);
+        object.insert(QStringLiteral("harvest"), harvestReportJson(report));
+        printJson(object);
+        return kExitOk;
+    }
+    printText(QString::fromStdString(formatHarvestReport(report)));
+    return saveAndReport(converted, out, false, in).ok ? kExitOk : kExitFailed;
 }
 
 const Registration reg{{"downconvert", kSynopsis,

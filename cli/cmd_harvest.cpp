@@ -1,6 +1,7 @@
-// harvest CURRENT SOURCE OUT [--overwrite]: brings the AOL 4.0 content of a newer database
+// harvest CURRENT SOURCE OUT [--overwrite] [--json]: brings the AOL 4.0 content of a newer database
 // into an AOL 4.0 one and writes the result.
 #include "cli/common.h"
+#include "cli/reportjson.h"
 
 #include "transform/harvest.h"
 #include "transform/merge.h"
@@ -10,6 +11,8 @@
 namespace tallow::cli {
 namespace {
 
+constexpr const char* kSynopsis = "harvest CURRENT SOURCE OUT [--overwrite] [--json]";
+
 int runHarvest(const QStringList& args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("CURRENT"), QStringLiteral("The AOL 4.0 database to harvest into."));
@@ -17,9 +20,12 @@ int runHarvest(const QStringList& args) {
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Where to write the result."));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"),
                                        QStringLiteral("Harvested records win gid collisions (default: CURRENT wins)."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON object with both reports and what was written."));
     parser.addOption(overwrite);
+    parser.addOption(json);
     int code = 0;
-    if (!parseArgs(parser, QStringLiteral("harvest CURRENT SOURCE OUT [--overwrite]"), args, 3, code)) return code;
+    if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 3, code)) return code;
     const QStringList positional = parser.positionalArguments();
 
     const auto current = loadValid(positional.at(0));
@@ -34,7 +40,7 @@ int runHarvest(const QStringList& args) {
     if (!harvested.valid) return fail(QString::fromStdString(harvested.error));
 
     // The input placed first wins every collision and lends the result its header.
-    const MergeInput currentInput{QFileInfo(positional.at(0)).fileName().toStdString(), &*current};
+    const MergeInput currentInput{shown(QFileInfo(positional.at(0)).fileName()).toStdString(), &*current};
     const MergeInput harvestedInput{"harvested", &harvested};
     const std::vector<MergeInput> inputs = parser.isSet(overwrite)
                                                ? std::vector<MergeInput>{harvestedInput, currentInput}
@@ -43,11 +49,20 @@ int runHarvest(const QStringList& args) {
     const Database merged = mergeDatabases(inputs, MergePolicy::FirstWins, mergeReport);
     if (!merged.valid) return fail(QString::fromStdString(merged.error));
 
-    printOut(QString::fromStdString(formatHarvestReport(harvestReport) + "\n" + formatMergeReport(mergeReport)));
-    return saveAndReport(merged, positional.at(2), positional.at(0), true) ? kExitOk : kExitFailed;
+    if (parser.isSet(json)) {
+        const SaveOutcome saved = saveAndReport(merged, positional.at(2), true, positional.at(0), true);
+        if (!saved.ok) return kExitFailed;
+        QJsonObject object = savedJson(merged, positional.at(2), saved);
+        object.insert(QStringLiteral("harvest"), harvestReportJson(harvestReport));
+        object.insert(QStringLiteral("merge"), mergeReportJson(mergeReport));
+        printJson(object);
+        return kExitOk;
+    }
+    printText(QString::fromStdString(formatHarvestReport(harvestReport) + "\n" + formatMergeReport(mergeReport)));
+    return saveAndReport(merged, positional.at(2), false, positional.at(0), true).ok ? kExitOk : kExitFailed;
 }
 
-const Registration reg{{"harvest", "harvest CURRENT SOURCE OUT [--overwrite]",
+const Registration reg{{"harvest", kSynopsis,
                         "Merge the AOL 4.0 content of a newer SOURCE into CURRENT and write OUT.", 80, &runHarvest}};
 
 }  // namespace

@@ -2,24 +2,78 @@
 // tab-separated line each, in file order.
 #include "cli/common.h"
 
+#include "app/headless/filenames.h"
 #include "app/headless/notes.h"
 #include "app/headless/recordfilter.h"
 #include "core/vocabulary.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace tallow::cli {
 namespace {
 
-constexpr const char* kSynopsis = "list FILE [--filter TEXT] [--type L] [--json]";
+constexpr const char* kSynopsis = "list FILE [--filter TEXT] [--type L] [--json | --jsonl]";
 
-// A note as one column: its line breaks and tabs written as \n and \t.
-QByteArray noteColumn(const QString& note) {
-    QByteArray out = note.toUtf8();
-    out.replace('\n', "\\n");
-    out.replace('\t', "\\t");
+// A JSON string: quotes, backslashes and control characters escaped.
+void appendJsonString(QByteArray& out, QStringView text) {
+    out += '"';
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != '"' && u != '\\' && u < 0x80) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (u < 0x20) out += QByteArray("\\u00") + QByteArray::number(u, 16).rightJustified(2, '0');
+            else out += QStringView(&c, 1).toUtf8();
+        }
+    }
+    out += '"';
+}
+
+void appendField(QByteArray& out, const char* name, qint64 value) {
+    out += '"';
+    out += name;
+    out += "\":";
+    out += QByteArray::number(value);
+    out += ',';
+}
+
+// One record as a one-line JSON object, written by hand: the listing is the program's
+// largest output, and building a document per record would cost several times more.
+QByteArray recordJson(int index, const Record& r, const NotesMap& notes) {
+    QByteArray out;
+    out.reserve(320);
+    out += '{';
+    appendField(out, "index", index);
+    appendField(out, "gid", r.gid);
+    out += "\"gidHex\":\"" + QByteArray::fromStdString(gidText(r.gid)) + "\",";
+    const QJsonValue type = knownTypeName(r.typeLetter());
+    out += "\"type\":";
+    if (type.isNull()) out += "null";
+    else appendJsonString(out, type.toString());
+    out += ",\"typeLetter\":";
+    appendJsonString(out, typeLetterText(r.typeLetter()));
+    out += ',';
+    appendField(out, "flags", r.flags);
+    out += "\"flagNames\":[";
+    const std::string names = flagNames(r);
+    if (names != "-") out += '"' + QByteArray::fromStdString(names).replace('|', "\",\"") + '"';
+    out += "],";
+    appendField(out, "length", r.length);
+    appendField(out, "offset", r.offset);
+    appendField(out, "filePos", static_cast<qint64>(r.filePos));
+    appendField(out, "size", static_cast<qint64>(r.payload.size()));
+    out += "\"note\":";
+    const auto note = notes.find(r.gid);
+    if (note == notes.end()) out += "null";
+    else appendJsonString(out, note->second);
+    out += '}';
     return out;
 }
 
@@ -35,62 +89,61 @@ int runList(const QStringList& args) {
     parser.addOption(filterOption);
     parser.addOption(typeOption);
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("One JSON array of record objects."));
+    const QCommandLineOption jsonlOption(QStringLiteral("jsonl"),
+                                         QStringLiteral("One JSON object per line, written as the records are listed."));
     parser.addOption(jsonOption);
+    parser.addOption(jsonlOption);
     int code = 0;
-    if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 1, code)) return code;
+    const QString synopsis = QString::fromLatin1(kSynopsis);
+    if (!parseArgs(parser, synopsis, args, 1, code)) return code;
+    if (parser.isSet(jsonOption) && parser.isSet(jsonlOption))
+        return usageError(QStringLiteral("--json and --jsonl exclude each other"), synopsis);
 
     std::uint8_t typeLetter = 0;
     if (parser.isSet(typeOption)) {
         const QString type = parser.value(typeOption);
         if (type.size() != 1 || type.at(0).unicode() > 0xFF)
-            return fail(QStringLiteral("--type takes a single type letter, such as a, p, t, b or l"), kExitUsage);
+            return usageError(QStringLiteral("--type takes a single type letter, such as a, p, t, b or l"), synopsis);
         typeLetter = static_cast<std::uint8_t>(type.at(0).unicode());
     }
 
     const QString path = parser.positionalArguments().at(0);
     const auto db = loadValid(path);
     if (!db) return kExitFailed;
-    NotesMap notes;
-    loadNotesFile(notesPathFor(path), notes);
+    const NotesMap notes = readNotesBeside(path);
 
     const std::vector<int> rows = filterRecords(*db, &notes, parser.value(filterOption), typeLetter);
-    if (parser.isSet(jsonOption)) {
-        QJsonArray array;
-        for (const int i : rows) {
-            const Record& r = db->records[static_cast<std::size_t>(i)];
-            const auto note = notes.find(r.gid);
-            array.append(QJsonObject{
-                {QStringLiteral("index"), i},
-                {QStringLiteral("gid"), static_cast<qint64>(r.gid)},
-                {QStringLiteral("gidHex"), QString::fromStdString(gidText(r.gid))},
-                {QStringLiteral("type"), QString::fromStdString(typeName(r))},
-                {QStringLiteral("typeLetter"), static_cast<int>(r.typeLetter())},
-                {QStringLiteral("flags"), static_cast<int>(r.flags)},
-                {QStringLiteral("flagsText"), QString::fromStdString(flagsColumnText(r))},
-                {QStringLiteral("length"), static_cast<qint64>(r.length)},
-                {QStringLiteral("offset"), static_cast<qint64>(r.offset)},
-                {QStringLiteral("filepos"), static_cast<qint64>(r.filePos)},
-                {QStringLiteral("size"), static_cast<qint64>(r.payload.size())},
-                {QStringLiteral("note"), note != notes.end() ? note->second : QString()},
-            });
+    // Every form is written row by row: the output never has to fit in memory at once.
+    if (parser.isSet(jsonOption) || parser.isSet(jsonlOption)) {
+        const bool array = parser.isSet(jsonOption);
+        if (array) writeOut(std::string_view(rows.empty() ? "[" : "[\n"));
+        for (std::size_t n = 0; n < rows.size() && outputOpen(); ++n) {
+            const int i = rows[n];
+            QByteArray line = recordJson(i, db->records[static_cast<std::size_t>(i)], notes);
+            if (array && n + 1 < rows.size()) line += ',';
+            line += '\n';
+            writeOut(line);
         }
-        printOut(QJsonDocument(array).toJson(QJsonDocument::Indented));
+        if (array) writeOut(std::string_view("]\n"));
         return kExitOk;
     }
 
-    QByteArray out = "index\tgid\ttype\tflags\tlength\toffset\tfilepos\tsize\tnote\n";
+    writeOut(std::string_view("index\tgid\ttype\tflags\tlength\toffset\tfilepos\tsize\tnote\n"));
+    QByteArray line;
     for (const int i : rows) {
+        if (!outputOpen()) break;
         const Record& r = db->records[static_cast<std::size_t>(i)];
-        out += QByteArray::number(i) + '\t' + QByteArray::fromStdString(gidText(r.gid)) + '\t' +
+        line = QByteArray::number(i) + '\t' + QByteArray::fromStdString(gidText(r.gid)) + '\t' +
                QByteArray::fromStdString(typeName(r)) + '\t' + QByteArray::fromStdString(flagsColumnText(r)) + '\t' +
                QByteArray::number(r.length) + '\t' + QByteArray::number(r.offset) + '\t' +
                QByteArray::number(r.filePos) + '\t' + QByteArray::number(static_cast<qulonglong>(r.payload.size())) +
                '\t';
+        // A note as one column: line breaks, tabs and other control characters escaped.
         const auto note = notes.find(r.gid);
-        if (note != notes.end()) out += noteColumn(note->second);
-        out += '\n';
+        if (note != notes.end()) line += escapeControls(note->second).toUtf8();
+        line += '\n';
+        writeOut(line);
     }
-    printOut(out);
     return kExitOk;
 }
 

@@ -1,5 +1,7 @@
-// merge OUT FILE... [--policy first|last]: combines databases by gid into a new file.
+// merge -o OUT FILE... [--policy first|last] [--skip-invalid]: combines databases by gid
+// into a new file.
 #include "cli/common.h"
+#include "cli/reportjson.h"
 
 #include "core/reader.h"
 #include "transform/merge.h"
@@ -11,48 +13,83 @@
 namespace tallow::cli {
 namespace {
 
-const char* const kSynopsis = "merge OUT FILE... [--policy first|last]";
+const char* const kSynopsis = "merge -o OUT FILE... [--policy first|last] [--skip-invalid] [--json]";
 
 int runMerge(const QStringList& args) {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Where to write the merged database."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Databases to merge, in order."),
                                  QStringLiteral("FILE..."));
+    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
+                                          QStringLiteral("Where to write the merged database (required)."),
+                                          QStringLiteral("OUT"));
     const QCommandLineOption policyOption(
         QStringLiteral("policy"),
         QStringLiteral("Which record wins a gid collision: first (earlier files win, the default) or last."),
         QStringLiteral("first|last"), QStringLiteral("first"));
+    const QCommandLineOption skipInvalid(QStringLiteral("skip-invalid"),
+                                         QStringLiteral("Pass over inputs that cannot be read, with a message, "
+                                                        "instead of failing."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON object with the merge report and what was written."));
+    parser.addOption(outputOption);
     parser.addOption(policyOption);
+    parser.addOption(skipInvalid);
+    parser.addOption(json);
+    const QString synopsis = QString::fromUtf8(kSynopsis);
     int code = 0;
-    if (!parseArgs(parser, QString::fromUtf8(kSynopsis), args, 2, code, true)) return code;
+    if (!parseArgs(parser, synopsis, args, 1, code, true)) return code;
+    if (!parser.isSet(outputOption))
+        return usageError(QStringLiteral("merge needs the output file: -o OUT"), synopsis);
+    if (parser.values(outputOption).size() > 1)
+        return usageError(QStringLiteral("merge writes one output file: give -o once"), synopsis);
 
     const QString policyText = parser.value(policyOption);
     if (policyText != QLatin1String("first") && policyText != QLatin1String("last"))
-        return fail(QStringLiteral("--policy takes first or last, not %1\nUsage: tallowmere-cli %2")
-                        .arg(policyText, QString::fromUtf8(kSynopsis)),
-                    kExitUsage);
+        return usageError(QStringLiteral("--policy takes first or last, not %1").arg(policyText), synopsis);
     const MergePolicy policy = policyText == QLatin1String("last") ? MergePolicy::LastWins : MergePolicy::FirstWins;
 
-    QStringList files = parser.positionalArguments();
-    const QString out = files.takeFirst();
+    const QStringList files = parser.positionalArguments();
+    const QString out = parser.value(outputOption);
 
     std::deque<Database> databases;  // stable addresses for the merge inputs
     std::vector<MergeInput> inputs;
+    QJsonArray skipped;
+    bool unreadable = false;
     for (const QString& file : files) {
         Database& db = databases.emplace_back(loadDatabase(toPath(file)));
-        if (!db.valid) printErr(QStringLiteral("Skipping %1:\n%2").arg(file, QString::fromStdString(db.error)));
-        inputs.push_back({QFileInfo(file).fileName().toStdString(), &db});
+        if (!db.valid) {
+            const QString error = loadErrorText(db, file);
+            if (parser.isSet(skipInvalid)) {
+                warn(QStringLiteral("Skipping %1:\n%2").arg(shown(file), error));
+                skipped.append(QJsonObject{{QStringLiteral("path"), shown(file)}, {QStringLiteral("error"), error}});
+            } else {
+                fail(error);
+                unreadable = true;
+            }
+        }
+        inputs.push_back({shown(QFileInfo(file).fileName()).toStdString(), &db});
     }
+    if (unreadable) return kExitFailed;  // nothing written: every input or --skip-invalid
 
     MergeReport report;
     const Database merged = mergeDatabases(inputs, policy, report);
     if (!merged.valid) return fail(QString::fromStdString(merged.error));
-    printOut(QString::fromStdString(formatMergeReport(report)));
-    return saveAndReport(merged, out, files.isEmpty() ? QString() : files.first(), true) ? kExitOk : kExitFailed;
+    if (parser.isSet(json)) {
+        const SaveOutcome saved = saveAndReport(merged, out, true, files.first(), true);
+        if (!saved.ok) return kExitFailed;
+        QJsonObject object = savedJson(merged, out, saved);
+        object.insert(QStringLiteral("policy"), policyText);
+        object.insert(QStringLiteral("skipped"), skipped);
+        object.insert(QStringLiteral("merge"), mergeReportJson(report));
+        printJson(object);
+        return kExitOk;
+    }
+    printText(QString::fromStdString(formatMergeReport(report)));
+    return saveAndReport(merged, out, false, files.first(), true).ok ? kExitOk : kExitFailed;
 }
 
-const Registration reg{{"merge", kSynopsis, "Merge databases by gid into a new file; the policy decides collisions.",
-                        70, &runMerge}};
+const Registration reg{{"merge", kSynopsis, "Merge databases by gid into OUT; the policy decides collisions.", 70,
+                        &runMerge}};
 
 }  // namespace
 }  // namespace tallow::cli

@@ -5,18 +5,23 @@
 #include "app/headless/picture.h"
 #include "core/vocabulary.h"
 
-#include <QSaveFile>
+#include <QBuffer>
 
 namespace tallow::cli {
 namespace {
+
+constexpr const char* kSynopsis = "picture FILE REC OUT [--json]";
 
 int runPicture(const QStringList& args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
     parser.addPositionalArgument(QStringLiteral("REC"), QStringLiteral("Record index or 0x-gid."));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The PNG file to write."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON object: output, kind, via, width, height."));
+    parser.addOption(json);
     int code = 0;
-    if (!parseArgs(parser, QStringLiteral("picture FILE REC OUT"), args, 3, code)) return code;
+    if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 3, code)) return code;
     const QStringList pos = parser.positionalArguments();
 
     const std::optional<Database> db = loadValid(pos.at(0));
@@ -28,20 +33,29 @@ int runPicture(const QStringList& args) {
     Bytes scratch;
     ConverterRunner runner;
     const PictureResult result = renderPicture(record.typeLetter(), decodedView(record, scratch), runner);
-    if (!result.shown()) {
-        printErr(result.message);
-        return kExitFailed;
-    }
+    if (!result.shown()) return fail(result.message);
 
-    QSaveFile out(pos.at(2));
-    if (!out.open(QIODevice::WriteOnly) || !result.image.save(&out, "PNG") || !out.commit())
-        return fail(QStringLiteral("could not write ") + pos.at(2));
-    printOut(QStringLiteral("kind %1 via %2")
-                 .arg(result.kind.isEmpty() ? QStringLiteral("-") : result.kind, result.via));
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !result.image.save(&buffer, "PNG"))
+        return fail(QStringLiteral("could not write %1: the picture could not be encoded as PNG").arg(shown(pos.at(2))));
+    QString error;
+    if (!writeFileReplacing(toPath(pos.at(2)), png, error))
+        return fail(QStringLiteral("could not write %1: %2").arg(shown(pos.at(2)), error));
+    if (parser.isSet(json)) {
+        printJson(QJsonObject{{QStringLiteral("output"), shown(pos.at(2))},
+                              {QStringLiteral("kind"), result.kind.isEmpty() ? QJsonValue() : QJsonValue(result.kind)},
+                              {QStringLiteral("via"), result.via},
+                              {QStringLiteral("width"), result.image.width()},
+                              {QStringLiteral("height"), result.image.height()}});
+        return kExitOk;
+    }
+    printText(QStringLiteral("kind %1 via %2")
+                  .arg(result.kind.isEmpty() ? QStringLiteral("-") : result.kind, result.via));
     return kExitOk;
 }
 
-const Registration reg{{"picture", "picture FILE REC OUT",
+const Registration reg{{"picture", kSynopsis,
                         "Write the record's picture as PNG (converting ART pictures when a converter is found).",
                         65, &runPicture}};
 

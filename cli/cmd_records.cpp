@@ -4,7 +4,6 @@
 #include "core/reader.h"
 #include "core/vocabulary.h"
 
-#include <cstdio>
 
 namespace tallow::cli {
 namespace {
@@ -12,15 +11,25 @@ namespace {
 int runIssues(const QStringList& args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON array of {filePos, text} objects."));
+    parser.addOption(json);
     int code = 0;
-    if (!parseArgs(parser, QStringLiteral("issues FILE"), args, 1, code)) return code;
+    if (!parseArgs(parser, QStringLiteral("issues FILE [--json]"), args, 1, code)) return code;
     const auto db = loadValid(parser.positionalArguments().at(0));
     if (!db) return kExitFailed;
-    QByteArray out;
+    if (parser.isSet(json)) {
+        QJsonArray array;
+        for (const ParseIssue& issue : db->issues)
+            array.append(QJsonObject{{QStringLiteral("filePos"), static_cast<qint64>(issue.filePos)},
+                                     {QStringLiteral("text"), QString::fromStdString(issue.text)}});
+        printJson(array);
+        return kExitOk;
+    }
+    QString out;
     for (const ParseIssue& issue : db->issues)
-        out += QByteArray::number(static_cast<qulonglong>(issue.filePos)) + '\t' +
-               QByteArray::fromStdString(issue.text) + '\n';
-    printOut(out);
+        out += QString::number(static_cast<qulonglong>(issue.filePos)) + '\t' + QString::fromStdString(issue.text) + '\n';
+    printText(out);
     return kExitOk;
 }
 
@@ -40,9 +49,8 @@ int runPayload(const QStringList& args) {
     Bytes scratch;
     const ByteView bytes = parser.isSet(raw) ? r.payload.view() : decodedView(r, scratch);
     // Binary output: written exactly, no line feed added.
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-        return fail(QStringLiteral("could not write to standard output"));
-    return std::fflush(stdout) == 0 ? kExitOk : fail(QStringLiteral("could not write to standard output"));
+    writeOut(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return kExitOk;
 }
 
 int runHexdump(const QStringList& args) {
@@ -56,17 +64,19 @@ int runHexdump(const QStringList& args) {
     if (!parseArgs(parser, QStringLiteral("hexdump FILE REC [--limit N]"), args, 2, code)) return code;
     bool ok = false;
     const qulonglong n = parser.value(limit).toULongLong(&ok);
-    if (!ok) return fail(QStringLiteral("--limit takes a whole number of bytes"), kExitUsage);
+    if (!ok)
+        return usageError(QStringLiteral("--limit takes a whole number of bytes"),
+                          QStringLiteral("hexdump FILE REC [--limit N]"));
     const auto db = loadValid(parser.positionalArguments().at(0));
     if (!db) return kExitFailed;
     const auto index = resolveRecord(*db, parser.positionalArguments().at(1));
     if (!index) return kExitFailed;
     Bytes scratch;
-    printOut(QByteArray::fromStdString(hexDump(decodedView(db->records[*index], scratch), n)));
+    printText(QString::fromStdString(hexDump(decodedView(db->records[*index], scratch), n)));
     return kExitOk;
 }
 
-const Registration issuesReg{{"issues", "issues FILE", "The reader's issues: file position, a tab, the text.", 20, &runIssues}};
+const Registration issuesReg{{"issues", "issues FILE [--json]", "The reader's issues: file position, a tab, the text.", 20, &runIssues}};
 const Registration payloadReg{{"payload", "payload FILE REC [--raw]", "A record's decoded payload bytes to standard output.", 40, &runPayload}};
 const Registration hexdumpReg{{"hexdump", "hexdump FILE REC [--limit N]", "A hex dump of a record's decoded payload.", 50, &runHexdump}};
 

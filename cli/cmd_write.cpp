@@ -1,6 +1,7 @@
 // repair and export: commands that write a database through the safe save.
 #include "cli/common.h"
 
+#include "app/headless/notes.h"
 #include "core/reader.h"
 #include "core/writer.h"
 
@@ -13,14 +14,24 @@ int runRepair(const QStringList& args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Where to write the repaired copy."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object: what was written."));
+    parser.addOption(json);
     int code = 0;
-    if (!parseArgs(parser, QStringLiteral("repair FILE OUT"), args, 2, code)) return code;
+    if (!parseArgs(parser, QStringLiteral("repair FILE OUT [--json]"), args, 2, code)) return code;
     const QString in = parser.positionalArguments().at(0);
     const QString out = parser.positionalArguments().at(1);
     const auto db = loadValid(in);
     if (!db) return kExitFailed;
     // The notes follow the database to its new place, as Save As does in the window.
-    return saveAndReport(*db, out, in, true) ? kExitOk : kExitFailed;
+    const SaveOutcome saved = saveAndReport(*db, out, parser.isSet(json), in, true);
+    if (!saved.ok) return kExitFailed;
+    if (parser.isSet(json)) {
+        QJsonObject object = savedJson(*db, out, saved);
+        object.insert(QStringLiteral("input"), shown(in));
+        object.insert(QStringLiteral("issues"), static_cast<qint64>(db->issues.size()));
+        printJson(object);
+    }
+    return kExitOk;
 }
 
 int runExport(const QStringList& args) {
@@ -31,16 +42,20 @@ int runExport(const QStringList& args) {
                                    QStringLiteral("A"));
     const QCommandLineOption last(QStringLiteral("last"), QStringLiteral("Last record index (default: the last)."),
                                   QStringLiteral("B"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object: what was written."));
     parser.addOption(first);
     parser.addOption(last);
+    parser.addOption(json);
+    const QString synopsis = QStringLiteral("export FILE OUT [--first A] [--last B] [--json]");
     int code = 0;
-    if (!parseArgs(parser, QStringLiteral("export FILE OUT [--first A] [--last B]"), args, 2, code)) return code;
+    if (!parseArgs(parser, synopsis, args, 2, code)) return code;
     bool okFirst = true, okLast = true;
     const qulonglong a = parser.isSet(first) ? parser.value(first).toULongLong(&okFirst) : 0;
     qulonglong b = parser.isSet(last) ? parser.value(last).toULongLong(&okLast) : 0;
-    if (!okFirst || !okLast) return fail(QStringLiteral("--first and --last take record indexes"), kExitUsage);
+    if (!okFirst || !okLast) return usageError(QStringLiteral("--first and --last take record indexes"), synopsis);
 
-    const auto db = loadValid(parser.positionalArguments().at(0));
+    const QString in = parser.positionalArguments().at(0);
+    const auto db = loadValid(in);
     if (!db) return kExitFailed;
     if (db->records.empty()) return fail(QStringLiteral("the database holds no records"));
     const qulonglong lastIndex = db->records.size() - 1;
@@ -53,12 +68,20 @@ int runExport(const QStringList& args) {
     range.valid = true;
     range.records.reserve(b - a + 1);
     for (qulonglong i = a; i <= b; ++i) addRecord(range, db->records[i]);
-    return saveAndReport(range, parser.positionalArguments().at(1), parser.positionalArguments().at(0)) ? kExitOk
-                                                                                                     : kExitFailed;
+    const QString out = parser.positionalArguments().at(1);
+    const SaveOutcome saved = saveAndReport(range, out, parser.isSet(json), in);
+    if (!saved.ok) return kExitFailed;
+    if (parser.isSet(json)) {
+        QJsonObject object = savedJson(range, out, saved);
+        object.insert(QStringLiteral("first"), static_cast<qint64>(a));
+        object.insert(QStringLiteral("last"), static_cast<qint64>(b));
+        printJson(object);
+    }
+    return kExitOk;
 }
 
-const Registration repairReg{{"repair", "repair FILE OUT", "Load and write a repaired copy (notes follow it).", 100, &runRepair}};
-const Registration exportReg{{"export", "export FILE OUT [--first A] [--last B]", "Write records A to B as a new database.", 110, &runExport}};
+const Registration repairReg{{"repair", "repair FILE OUT [--json]", "Load and write a repaired copy (notes follow it).", 100, &runRepair}};
+const Registration exportReg{{"export", "export FILE OUT [--first A] [--last B] [--json]", "Write records A to B as a new database.", 110, &runExport}};
 
 }  // namespace
 }  // namespace tallow::cli

@@ -1,15 +1,22 @@
 #include "cli/common.h"
 
+#include "app/headless/filenames.h"
 #include "app/headless/notes.h"
 #include "core/reader.h"
+#include "core/vocabulary.h"
 #include "core/writer.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include <QJsonDocument>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallow::cli {
 namespace {
@@ -19,11 +26,74 @@ std::vector<Command>& registry() {
     return list;
 }
 
-void writeWithNewline(std::FILE* out, const QByteArray& text) {
-    if (text.isEmpty()) return;
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), out);
-    if (!text.endsWith('\n')) std::fputc('\n', out);
-    std::fflush(out);
+// --- Standard output: one buffer, every write checked ---
+
+enum class OutputState { Open, Closed, Failed };
+
+struct Output {
+    std::string buffer;
+    OutputState state = OutputState::Open;
+    int error = 0;  // errno of the failed write
+};
+
+Output& output() {
+    static Output out;
+    return out;
+}
+
+constexpr std::size_t kOutputChunk = 1 << 16;
+
+void flushOutput() {
+    Output& out = output();
+    std::size_t done = 0;
+    while (out.state == OutputState::Open && done < out.buffer.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, out.buffer.data() + done, out.buffer.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EPIPE) {
+            out.state = OutputState::Closed;  // the reader has had enough: end quietly
+        } else {
+            out.state = OutputState::Failed;
+            out.error = n < 0 ? errno : EIO;
+        }
+    }
+    out.buffer.clear();
+}
+
+void ignoreSignal(int) {}
+
+void writeErr(const QString& text) {
+    flushOutput();  // what was printed before the message comes before it
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.endsWith('\n')) bytes += '\n';
+    // Best effort: there is nowhere left to report a failure to write a message.
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(bytes.size())) {
+        const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done, static_cast<std::size_t>(bytes.size()) - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// The reason an existing name could not be opened for reading, or empty when it can be.
+QString openReason(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return systemReason(errno);
+    struct stat st {};
+    QString reason;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) reason = systemReason(EISDIR);
+    ::close(fd);
+    return reason;
+}
+
+// Qt's parser texts ("Unknown option 'x'.") in the form of this program's messages.
+QString asMessage(QString text) {
+    if (text.endsWith('.')) text.chop(1);
+    if (!text.isEmpty()) text[0] = text.at(0).toLower();
+    return text;
 }
 
 }  // namespace
@@ -36,13 +106,67 @@ Registration::Registration(const Command& command) {
 
 const std::vector<Command>& commands() { return registry(); }
 
-void printOut(const QByteArray& text) { writeWithNewline(stdout, text); }
-void printOut(const QString& text) { writeWithNewline(stdout, text.toUtf8()); }
-void printErr(const QString& text) { writeWithNewline(stderr, text.toUtf8()); }
+void prepareOutput() {
+    // A handler, not SIG_IGN: a caught signal is reset for the programs this one starts.
+    struct sigaction action {};
+    action.sa_handler = &ignoreSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+void writeOut(std::string_view bytes) {
+    Output& out = output();
+    if (out.state != OutputState::Open) return;
+    out.buffer.append(bytes);
+    if (out.buffer.size() >= kOutputChunk) flushOutput();
+}
+
+bool outputOpen() { return output().state == OutputState::Open; }
+
+int finishOutput(int code) {
+    flushOutput();
+    Output& out = output();
+    if (out.state != OutputState::Failed) return code;
+    fail(QStringLiteral("could not write to standard output: ") + systemReason(out.error));
+    return code == kExitOk ? kExitFailed : code;
+}
+
+void printText(const QString& text) {
+    if (text.isEmpty()) return;
+    QByteArray bytes = escapeControls(text, true).toUtf8();
+    if (!bytes.endsWith('\n')) bytes += '\n';
+    writeOut(bytes);
+}
+
+void printOut(const QByteArray& text) {
+    if (text.isEmpty()) return;
+    writeOut(text);
+    if (!text.endsWith('\n')) writeOut(std::string_view("\n"));
+}
+
+void printJson(const QJsonObject& object) { writeOut(QJsonDocument(object).toJson(QJsonDocument::Indented)); }
+void printJson(const QJsonArray& array) { writeOut(QJsonDocument(array).toJson(QJsonDocument::Indented)); }
 
 int fail(const QString& message, int code) {
-    printErr(QStringLiteral("tallowmere-cli: ") + message);
+    warn(message);
     return code;
+}
+
+void warn(const QString& message) { writeErr(QStringLiteral("tallowmere-cli: ") + escapeControls(message, true)); }
+
+QString systemReason(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
+
+std::string toPath(const QString& path) { return fileNameBytes(path).toStdString(); }
+
+QString shown(const QString& path) { return shownFileName(path); }
+
+QString shownCoreText(const std::string& text, const QString& path) {
+    const std::string raw = toPath(path);
+    const std::size_t at = raw.empty() ? std::string::npos : text.find(raw);
+    const auto part = [](const std::string& s) { return escapeControls(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))); };
+    if (at == std::string::npos) return part(text);
+    return part(text.substr(0, at)) + shown(path) + part(text.substr(at + raw.size()));
 }
 
 bool parseArgs(QCommandLineParser& parser, const QString& synopsis, const QStringList& args,
@@ -54,66 +178,44 @@ bool parseArgs(QCommandLineParser& parser, const QString& synopsis, const QStrin
     QStringList argv = args;
     argv.prepend(QStringLiteral("tallowmere-cli"));
     if (!parser.parse(argv)) {
-        exitCode = fail(parser.errorText() + QStringLiteral("\nUsage: tallowmere-cli ") + synopsis, kExitUsage);
+        exitCode = usageError(asMessage(parser.errorText()), synopsis);
         return false;
     }
     if (parser.isSet(help)) {
         // Qt's first line names the program by its path and lists no subcommand: ours replaces it.
         QString text = parser.helpText();
         if (text.startsWith(QStringLiteral("Usage:"))) text = text.mid(text.indexOf('\n') + 1);
-        printOut(text.trimmed() + '\n');
+        printText(text.trimmed() + '\n');
         exitCode = kExitOk;
         return false;
     }
     const int got = static_cast<int>(parser.positionalArguments().size());
     if (atLeast ? got < positional : got != positional) {
-        exitCode = fail(QStringLiteral("wrong number of arguments\nUsage: tallowmere-cli ") + synopsis, kExitUsage);
+        exitCode = usageError(QStringLiteral("wrong number of arguments"), synopsis);
         return false;
     }
     return true;
 }
 
-namespace {
-
-bool sameFile(const QString& a, const QString& b) {
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(std::filesystem::path(toPath(a)), std::filesystem::path(toPath(b)), ec) && !ec;
+int usageError(const QString& message, const QString& synopsis) {
+    return fail(message + QStringLiteral("\nUsage: tallowmere-cli ") + synopsis, kExitUsage);
 }
 
-}  // namespace
-
-bool saveAndReport(const Database& db, const QString& out, const QString& notesFrom, bool carryNotes) {
-    DatabaseSave saved;
-    if (!notesFrom.isEmpty() && sameFile(notesFrom, out)) {
-        // Written over the file it came from: its notes still describe it.
-        saved = saveDatabaseKeepingNotes(db, out);
-    } else {
-        NotesMap notes;
-        if (carryNotes && !notesFrom.isEmpty()) loadNotesFile(notesPathFor(notesFrom), notes);
-        saved = saveDatabaseWithNotes(db, out, &notes);
+QString loadErrorText(const Database& db, const QString& path) {
+    const std::string raw = toPath(path);
+    QString text = shownCoreText(db.error, path);
+    // The reader names the file it could not open; the system knows why.
+    if (db.error == "cannot open file: " + raw) {
+        const QString reason = openReason(raw);
+        if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
     }
-    if (!saved.ok) {
-        QString message = QStringLiteral("could not write ") + out;
-        if (!saved.error.isEmpty()) message += QStringLiteral(": ") + saved.error;
-        if (!saved.backupPath.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(saved.backupPath);
-        fail(message);
-        return false;
-    }
-    QString text = QStringLiteral("wrote %1 (%2 records)\n").arg(out).arg(db.records.size());
-    if (!saved.backupPath.isEmpty()) text += QStringLiteral("backup: %1\n").arg(saved.backupPath);
-    if (!saved.notesBackupPath.isEmpty()) text += QStringLiteral("notes backup: %1\n").arg(saved.notesBackupPath);
-    printOut(text);
-    if (!saved.notesOk) printErr(QStringLiteral("tallowmere-cli: warning: could not write ") + notesPathFor(out));
-    return true;
+    return text;
 }
-
-std::string toPath(const QString& path) { return path.toUtf8().toStdString(); }
 
 std::optional<Database> loadValid(const QString& path) {
     Database db = loadDatabase(toPath(path));
     if (!db.valid) {
-        fail(QString::fromStdString(db.error));
+        fail(loadErrorText(db, path));
         return std::nullopt;
     }
     return db;
@@ -137,8 +239,123 @@ std::optional<std::size_t> resolveRecord(const Database& db, const QString& rec)
             return std::nullopt;
         }
     }
-    fail(QStringLiteral("not a record index or 0x-gid: ") + rec);
+    fail(QStringLiteral("not a record index or 0x-gid: ") + shown(rec));
     return std::nullopt;
+}
+
+QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome& saved) {
+    return QJsonObject{{QStringLiteral("output"), shown(out)},
+                       {QStringLiteral("records"), static_cast<qint64>(db.records.size())},
+                       {QStringLiteral("backup"), saved.backup.isEmpty() ? QJsonValue() : QJsonValue(saved.backup)},
+                       {QStringLiteral("notesBackup"),
+                        saved.notesBackup.isEmpty() ? QJsonValue() : QJsonValue(saved.notesBackup)}};
+}
+
+bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error) {
+    std::string target = path;
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? systemReason(EISDIR) : QStringLiteral("not a regular file");
+        return false;
+    }
+    // A link is followed: the file it points to is replaced, the link stays.
+    if (exists) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = systemReason(errno);
+        return false;
+    }
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    int failed = 0;
+    for (qsizetype done = 0; !failed && done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done));
+        if (n > 0) done += n;
+        else if (n < 0 && errno == EINTR) continue;
+        else failed = n < 0 ? errno : EIO;
+    }
+    if (!failed && ::fchmod(fd, mode) != 0) failed = errno;
+    if (!failed && ::fsync(fd) != 0) failed = errno;
+    if (::close(fd) != 0 && !failed) failed = errno;
+    if (!failed && ::rename(temp.c_str(), target.c_str()) != 0) failed = errno;
+    if (failed) {
+        ::unlink(temp.c_str());
+        error = systemReason(failed);
+        return false;
+    }
+    return true;
+}
+
+NotesMap readNotesBeside(const QString& databasePath) {
+    NotesMap notes;
+    loadNotesFile(notesPathFor(databasePath), notes);
+    return notes;
+}
+
+QString typeLetterText(std::uint8_t letter) { return QString(QChar(static_cast<char16_t>(letter))); }
+
+QJsonValue knownTypeName(std::uint8_t letter) {
+    switch (letter) {
+    case 'a': case 'b': case 'l': case 'p': case 't': return QString::fromStdString(typeName(letter));
+    default: return QJsonValue();
+    }
+}
+
+// --- The safe save of the writing commands ---
+
+namespace {
+
+bool sameFile(const QString& a, const QString& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return ::stat(toPath(a).c_str(), &sa) == 0 && ::stat(toPath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, const QString& notesFrom,
+                          bool carryNotes) {
+    DatabaseSave saved;
+    if (!notesFrom.isEmpty() && sameFile(notesFrom, out)) {
+        // Written over the file it came from: its notes still describe it.
+        saved = saveDatabaseKeepingNotes(db, out);
+    } else {
+        NotesMap notes;
+        if (carryNotes && !notesFrom.isEmpty()) notes = readNotesBeside(notesFrom);
+        saved = saveDatabaseWithNotes(db, out, &notes);
+    }
+    SaveOutcome outcome;
+    outcome.ok = saved.ok;
+    if (!saved.backupPath.isEmpty()) outcome.backup = shown(saved.backupPath);
+    if (!saved.notesBackupPath.isEmpty()) outcome.notesBackup = shown(saved.notesBackupPath);
+    if (!outcome.ok) {
+        QString message = QStringLiteral("could not write ") + shown(out);
+        if (!saved.error.isEmpty()) message += QStringLiteral(": ") + saved.error;
+        if (!outcome.backup.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(outcome.backup);
+        fail(message);
+        return outcome;
+    }
+    if (!saved.notesOk) warn(QStringLiteral("warning: could not write %1.notes").arg(shown(out)));
+    if (quiet) return outcome;
+    QString text = QStringLiteral("wrote %1 (%2 records)\n").arg(shown(out)).arg(db.records.size());
+    if (!outcome.backup.isEmpty()) text += QStringLiteral("backup: %1\n").arg(outcome.backup);
+    if (!outcome.notesBackup.isEmpty()) text += QStringLiteral("notes backup: %1\n").arg(outcome.notesBackup);
+    printText(text);
+    return outcome;
 }
 
 }  // namespace tallow::cli

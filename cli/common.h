@@ -1,16 +1,31 @@
 #pragma once
 // What every subcommand of tallowmere-cli shares: registration, output, exit codes,
 // loading a database and finding a record in it.
+//
+// Paths: the arguments reach the commands as QStrings that keep every byte the user gave
+// (app/headless/filenames.h); toPath() gives those bytes back for the system, shown() makes
+// a name fit for a message.
+//
+// Output: everything for standard output goes through writeOut()/printOut(), which buffer
+// and check every write. A reader that closes the pipe early (`| head`) ends the output
+// quietly (outputOpen() turns false, later output is dropped); any other failed write is
+// reported by finishOutput() as a failure. Text output never carries raw control
+// characters from file contents: printText() escapes them, keeping line feeds and tabs.
 
+#include "app/headless/notes.h"
 #include "core/database.h"
 
 #include <QByteArray>
 #include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tallow::cli {
 
@@ -32,13 +47,52 @@ struct Registration {
 };
 const std::vector<Command>& commands();
 
-// Writes text to stdout / stderr, adding a final line feed when the text is not empty and lacks it.
-void printOut(const QByteArray& text);
-void printOut(const QString& text);
-void printErr(const QString& text);
+// --- Standard output ---
 
-// "tallowmere-cli: MESSAGE" on stderr; returns `code`.
+// Makes a closed pipe a failed write (EPIPE) instead of a killing signal, without passing
+// that choice on to the programs this one starts.
+void prepareOutput();
+
+// Raw bytes to standard output, buffered and checked.
+void writeOut(std::string_view bytes);
+inline void writeOut(const QByteArray& bytes) { writeOut(std::string_view(bytes.constData(), bytes.size())); }
+
+// False once standard output is gone or failed: streaming commands stop producing.
+bool outputOpen();
+
+// Flushes standard output. Returns `code`, or kExitFailed with "could not write to standard
+// output: REASON" when a write failed for any reason but a closed pipe.
+int finishOutput(int code);
+
+// Text to standard output with a final line feed added when missing; control characters
+// escaped (line feeds and tabs kept). printOut() of bytes writes them as they are.
+void printText(const QString& text);
+void printOut(const QByteArray& text);
+
+// One JSON document (indented) to standard output.
+void printJson(const QJsonObject& object);
+void printJson(const QJsonArray& array);
+
+// --- Standard error ---
+
+// "tallowmere-cli: MESSAGE" on stderr, control characters escaped; returns `code`.
 int fail(const QString& message, int code = kExitFailed);
+// The same, for messages that do not end the command ("Skipping ...", warnings).
+void warn(const QString& message);
+
+// The system's text for an errno value ("No such file or directory").
+QString systemReason(int errnum);
+
+// --- Names ---
+
+// The bytes of a path for the system.
+std::string toPath(const QString& path);
+// A path as shown in messages and reports: bytes that are not UTF-8 as \xHH, controls escaped.
+QString shown(const QString& path);
+// A core text that may quote a path in its bytes, with that path shown readably.
+QString shownCoreText(const std::string& text, const QString& path);
+
+// --- Commands ---
 
 // Sets up a parser for a subcommand (with --help) and parses `args`. On a usage error it
 // prints the error and sets `exitCode` to kExitUsage; on --help it prints the help and sets 0.
@@ -47,6 +101,12 @@ int fail(const QString& message, int code = kExitFailed);
 bool parseArgs(QCommandLineParser& parser, const QString& synopsis, const QStringList& args,
                int positional, int& exitCode, bool atLeast = false);
 
+// A usage error: the message, the synopsis, exit code 2.
+int usageError(const QString& message, const QString& synopsis);
+
+// Why a database did not load, with the system's reason for a file that could not be opened.
+QString loadErrorText(const Database& db, const QString& path);
+
 // Loads a database; on failure prints the error and returns nullopt (exit 1 follows).
 std::optional<Database> loadValid(const QString& path);
 
@@ -54,15 +114,37 @@ std::optional<Database> loadValid(const QString& path);
 // the text is not a record reference or no such record exists (a message is printed).
 std::optional<std::size_t> resolveRecord(const Database& db, const QString& rec);
 
-// Saves through the safe save and prints "wrote OUT (N records)" and "backup: PATH" when one
-// was made; on failure prints "could not write OUT: REASON" and returns false. `notesFrom`
-// names the database the result continues: over that same file its sidecar stays as it is;
-// elsewhere OUT's own sidecar is backed up beside the backup and replaced by notesFrom's
-// notes (`carryNotes`) or removed.
-bool saveAndReport(const Database& db, const QString& out, const QString& notesFrom = QString(),
-                   bool carryNotes = false);
+// What a writing command saved, for its JSON document: output, records, backup (or null).
+struct SaveOutcome {
+    bool ok = false;
+    QString backup;       // shown form; empty for none
+    QString notesBackup;  // OUT's own old sidecar, kept beside the backup; empty for none
+};
 
-// UTF-8 path for the core.
-std::string toPath(const QString& path);
+// Saves through the safe save. Unless `quiet`, prints "wrote OUT (N records)" and "backup:
+// PATH" when one was made; on failure prints "could not write OUT: REASON" (with the backup
+// when one was made) and returns ok false. `notesFrom` names the database the result
+// continues: over that same file its sidecar stays as it is; elsewhere OUT's own sidecar is
+// backed up beside the backup and replaced by notesFrom's notes (`carryNotes`) or removed.
+SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet = false,
+                          const QString& notesFrom = QString(), bool carryNotes = false);
+
+// {"output": OUT, "records": N, "backup": PATH or null}
+QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome& saved);
+
+// Writes bytes to a new file beside `path` and renames it over `path`; false with the
+// system's reason in `error` when any step fails, with no file left behind.
+bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error);
+
+// The notes beside a database (PATH.notes), read and written by the bytes of its name. A
+// sidecar that is missing, unreadable or not a regular file counts as none.
+NotesMap readNotesBeside(const QString& databasePath);
+
+// --- JSON values shared by the commands ---
+
+// A type letter as the one-character string it is.
+QString typeLetterText(std::uint8_t letter);
+// The name of one of the known record types, or null for other letters.
+QJsonValue knownTypeName(std::uint8_t letter);
 
 }  // namespace tallow::cli

@@ -1,5 +1,7 @@
 // tallowmere-cli: batch access to AOLDB-25 databases through the same libraries as the window.
 #include "cli/common.h"
+
+#include "app/headless/filenames.h"
 #include "core/safefile.h"
 
 #include <QCoreApplication>
@@ -18,35 +20,42 @@ QString programHelp() {
         text += QStringLiteral("  %1\n      %2\n").arg(QString::fromUtf8(c.synopsis), QString::fromUtf8(c.summary));
     text += QStringLiteral(
         "\nREC is a decimal record index or a gid written 0x... (the first record with it).\n"
-        "Run 'tallowmere-cli COMMAND --help' for the options of one command.\n"
+        "Run 'tallowmere-cli COMMAND --help' for the options of one command,\n"
+        "'tallowmere-cli --version' for the version.\n"
+        "Commands that print a report or a listing take --json for one JSON document.\n"
         "Exit codes: 0 success, 1 failure, 2 usage error.\n");
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    tallow::installSaveInterruptCleanup();  // an interrupted save leaves no temporary file
-    QCoreApplication::setApplicationName(QStringLiteral("tallowmere-cli"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TALLOWMERE_VERSION));
-
-    QStringList args = app.arguments();
-    args.removeFirst();
-    if (args.isEmpty())
-        return fail(QStringLiteral("no command given\n") + programHelp(), kExitUsage);
+int runCommand(QStringList args) {
+    if (args.isEmpty()) return fail(QStringLiteral("no command given\n") + programHelp(), kExitUsage);
     const QString name = args.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
-        printOut(programHelp());
+        printText(programHelp());
         return kExitOk;
     }
     if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
-        printOut(QStringLiteral("tallowmere-cli " TALLOWMERE_VERSION));
+        printText(QStringLiteral("tallowmere-cli " TALLOWMERE_VERSION));
         return kExitOk;
     }
     for (const Command& c : commands()) {
         if (name == QLatin1String(c.name)) return c.run(args);
     }
     return fail(QStringLiteral("unknown command: %1\nRun 'tallowmere-cli --help' for the list.").arg(name), kExitUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepareOutput();
+    QCoreApplication app(argc, argv);
+    tallow::installSaveInterruptCleanup();  // an interrupted save leaves no temporary file
+    QCoreApplication::setApplicationName(QStringLiteral("tallowmere-cli"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TALLOWMERE_VERSION));
+
+    // From argv itself: QCoreApplication::arguments() loses the bytes of names that are not UTF-8.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args.append(tallow::fileNameFromBytes(argv[i]));
+    return finishOutput(runCommand(args));
 }

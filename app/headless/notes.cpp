@@ -1,5 +1,7 @@
 #include "app/headless/notes.h"
 
+#include "app/headless/filenames.h"
+
 #include "core/fileimage.h"
 #include "core/safefile.h"
 #include "core/writer.h"
@@ -51,7 +53,7 @@ std::string nativePath(const QString& path) {
 #ifdef _WIN32
     return path.toStdString();
 #else
-    return QFile::encodeName(path).toStdString();
+    return fileNameBytes(path).toStdString();
 #endif
 }
 

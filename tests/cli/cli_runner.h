@@ -1,6 +1,7 @@
 #pragma once
 // Runs a built program as a user would: arguments as a list (no shell), standard input
-// closed, standard output and error captured, the exit code returned.
+// closed, standard output and error captured, the exit code returned. Standard error comes
+// through a pipe, so a file-size limit set for the program never cuts its messages.
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,16 +40,16 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
                      const std::vector<std::string>& env = {},
                      const std::function<bool()>& inChild = {}) {
     char outName[] = "/tmp/tallowmere-cli-out-XXXXXX";
-    char errName[] = "/tmp/tallowmere-cli-err-XXXXXX";
     const int outFd = ::mkstemp(outName);
-    const int errFd = ::mkstemp(errName);
+    int errPipe[2] = {-1, -1};
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) std::abort();
     RunResult result;
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int devNull = ::open("/dev/null", O_RDONLY);
         ::dup2(devNull, 0);
         ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
+        ::dup2(errPipe[1], 2);
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         if (inChild && !inChild()) ::_exit(kChildSetupFailed);
         std::vector<char*> argv;
@@ -58,17 +59,16 @@ inline RunResult run(const std::string& program, const std::vector<std::string>&
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    ::close(errPipe[1]);
+    result.err = readAllFd(errPipe[0]);  // until the program (and whatever kept its stderr) ends
+    ::close(errPipe[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     ::lseek(outFd, 0, SEEK_SET);
-    ::lseek(errFd, 0, SEEK_SET);
     result.out = readAllFd(outFd);
-    result.err = readAllFd(errFd);
     ::close(outFd);
-    ::close(errFd);
     ::unlink(outName);
-    ::unlink(errName);
     return result;
 }
 

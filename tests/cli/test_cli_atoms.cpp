@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "atom$UNI_start_stream\natom$UNI_wait_on/*manual*/\n/* stream truncated */\n"},
                       RecordCase{"encodedCutStreamUnloaded", "2", false,
                                  "atom$UNI_1\natom$UNI_4\n/* stream truncated */\n\n" + kNote + "\n"},
-                      RecordCase{"emptyStream", "3", true, "\n"},
+                      RecordCase{"emptyStream", "3", true, ""},
                       RecordCase{"emptyStreamUnloaded", "0x103", false, kNote + "\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -60,14 +60,18 @@ TEST_F(CliCore, JsonCarriesTheSameFields) {
     const auto bad = cli({"info", dir.file("missing.idx"), "--json"});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.out.find("\"valid\": false"), std::string::npos);
-    EXPECT_NE(bad.out.find("\"error\": \"cannot open file: "), std::string::npos);
+    EXPECT_NE(bad.out.find("\"error\": \"cannot open file: " + dir.file("missing.idx") + ": No such file or directory\""),
+              std::string::npos)
+        << bad.out;
 
     const auto list = cli({"list", clean, "--json", "--type", "p"});
     EXPECT_EQ(list.exitCode, 0);
-    for (const char* field : {"\"index\": 2", "\"gid\": 42,", "\"gidHex\": \"0x0000002a\"", "\"type\": \"picture\"",
-                              "\"flags\": 112,", "\"flagsText\": \"0x0070 [-]\"", "\"size\": 6,", "\"filepos\": "})
+    // One compact object a line.
+    for (const char* field : {"\"index\":2", "\"gid\":42,", "\"gidHex\":\"0x0000002a\"", "\"type\":\"picture\"",
+                              "\"typeLetter\":\"p\"", "\"flags\":112,", "\"flagNames\":[]", "\"size\":6,",
+                              "\"filePos\":85,", "\"note\":null"})
         EXPECT_NE(list.out.find(field), std::string::npos) << field << "\n" << list.out;
-    EXPECT_EQ(list.out.find("\"index\": 0"), std::string::npos) << "the filter applies";
+    EXPECT_EQ(list.out.find("\"index\":0"), std::string::npos) << "the filter applies";
 }
 
 TEST_F(CliCore, InfoOfFilesThatDoNotParse) {
@@ -79,7 +83,9 @@ TEST_F(CliCore, InfoOfFilesThatDoNotParse) {
                            "0x00000000 0x00000000\nrecords: 0\nissues: 0\n");
     const auto missing = cli({"info", dir.file("missing.idx")});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.out.find("error: cannot open file: " + dir.file("missing.idx") + "\n"), std::string::npos);
+    EXPECT_NE(missing.out.find("error: cannot open file: " + dir.file("missing.idx") + ": No such file or directory\n"),
+              std::string::npos)
+        << missing.out;
 }
 
 TEST_F(CliCore, IssuesListPositionAndText) {

@@ -144,7 +144,7 @@ TEST_P(CliPictureFails, PrintsThePaneMessageAndKeepsOut) {
     const auto r = cli({"picture", db, "0", out}, {c.env});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err + "\n");
+    EXPECT_EQ(r.err, "tallowmere-cli: " + c.err + "\n");
     EXPECT_EQ(readFileBytes(out), bytesOf("previous"));
 }
 

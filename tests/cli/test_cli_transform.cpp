@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(CliTransform, MergeKeepsEarlierFilesByDefault) {
-    const auto r = cli({"merge", out("m.idx"), older, newer});
+    const auto r = cli({"merge", "-o", out("m.idx"), older, newer});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(startsWith(r.out,
@@ -85,7 +85,7 @@ TEST_F(CliTransform, MergeKeepsEarlierFilesByDefault) {
 }
 
 TEST_F(CliTransform, MergeWithLastPolicyLetsLaterFilesWin) {
-    const auto r = cli({"merge", out("m.idx"), older, newer, "--policy", "last"});
+    const auto r = cli({"merge", "--output", out("m.idx"), older, newer, "--policy", "last"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("  gid 0x2  kept 't' from new.idx  vs 'p' from old.idx\n"), std::string::npos) << r.out;
     const Database merged = loadDatabase(out("m.idx"));
@@ -93,10 +93,10 @@ TEST_F(CliTransform, MergeWithLastPolicyLetsLaterFilesWin) {
     EXPECT_EQ(payloadText(merged, 1), "new two");
 }
 
-TEST_F(CliTransform, MergeSkipsAFileThatDoesNotParse) {
-    const auto r = cli({"merge", out("m.idx"), broken, older});
+TEST_F(CliTransform, MergeSkipsAFileThatDoesNotParseWhenAsked) {
+    const auto r = cli({"merge", "-o", out("m.idx"), broken, older, "--skip-invalid"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "Skipping " + broken + ":\n" + brokenError + "\n");
+    EXPECT_EQ(r.err, "tallowmere-cli: Skipping " + broken + ":\n" + brokenError + "\n");
     EXPECT_NE(r.out.find("  + 0 new record(s) from broken.idx\n  + 3 new record(s) from old.idx\n"),
               std::string::npos)
         << r.out;
@@ -106,7 +106,7 @@ TEST_F(CliTransform, MergeSkipsAFileThatDoesNotParse) {
 TEST_F(CliTransform, MergeOverAnExistingFileReportsTheBackup) {
     const std::string target = out("m.idx");
     fs::copy_file(older, target);
-    const auto r = cli({"merge", target, target, newer});
+    const auto r = cli({"merge", "-o", target, target, newer});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto at = r.out.find("backup: ");
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -147,10 +147,11 @@ TEST_P(CliTransformFailure, ExitsWithoutWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliTransformFailure,
     ::testing::Values(
-        FailureCase{"MergeNoValidInput", {"merge", "@out", "@bad", "@bad"}, 1, "no valid input databases"},
-        FailureCase{"MergeBadPolicy", {"merge", "@out", "@old", "--policy", "middle"}, 2, "--policy"},
-        FailureCase{"MergeNoInputFile", {"merge", "@out"}, 2, "Usage: tallowmere-cli merge"},
-        FailureCase{"MergeUnwritable", {"merge", "@nodir", "@old"}, 1, "could not write"},
+        FailureCase{"MergeNoValidInput", {"merge", "-o", "@out", "@bad", "@bad", "--skip-invalid"}, 1,
+                    "no valid input databases"},
+        FailureCase{"MergeBadPolicy", {"merge", "-o", "@out", "@old", "--policy", "middle"}, 2, "--policy"},
+        FailureCase{"MergeNoInputFile", {"merge", "-o", "@out"}, 2, "Usage: tallowmere-cli merge"},
+        FailureCase{"MergeUnwritable", {"merge", "-o", "@nodir", "@old"}, 1, "could not write"},
         FailureCase{"HarvestCurrentBroken", {"harvest", "@bad", "@new", "@out"}, 1, ""},
         FailureCase{"HarvestSourceBroken", {"harvest", "@old", "@bad", "@out"}, 1, ""},
         FailureCase{"HarvestMissingOut", {"harvest", "@old", "@new"}, 2, "Usage:"},

@@ -24,15 +24,15 @@ enum class Input {
 struct InputCase {
     const char* name;
     Input input;
-    const char* error;  // the reader's error for inputs that do not load ("" when they load)
+    const char* error;  // the error for inputs that do not load ("" when they load); "@" is the path
 };
 
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 const InputCase kUnloadable[] = {
-    {"Missing", Input::Missing, "cannot open file: "},
-    {"Folder", Input::Folder, "cannot open file: "},
-    {"Unreadable", Input::Unreadable, "cannot open file: "},
+    {"Missing", Input::Missing, "cannot open file: @: No such file or directory"},
+    {"Folder", Input::Folder, "cannot open file: @: Is a directory"},
+    {"Unreadable", Input::Unreadable, "cannot open file: @: Permission denied"},
     {"Empty", Input::Empty, "not an AOLDB-25 file (bad magic)"},
     {"Only24Bytes", Input::Bytes24, "not an AOLDB-25 file (bad magic)"},
     {"MagicWithoutTerminator", Input::BadTerminator, "not an AOLDB-25 file (bad magic)"},
@@ -128,7 +128,7 @@ const FileCommand kFileCommands[] = {
      [](const S& f, const S&, const S& o) { return std::vector<S>{"picture", f, "0", o}; }},
     {"repair", Role::Writes, [](const S& f, const S&, const S& o) { return std::vector<S>{"repair", f, o}; }},
     {"export", Role::NeedsRecords, [](const S& f, const S&, const S& o) { return std::vector<S>{"export", f, o}; }},
-    {"merge", Role::Merge, [](const S& f, const S&, const S& o) { return std::vector<S>{"merge", o, f}; }},
+    {"merge", Role::Merge, [](const S& f, const S&, const S& o) { return std::vector<S>{"merge", "-o", o, f}; }},
     {"harvestCurrent", Role::Writes,
      [](const S& f, const S& g, const S& o) { return std::vector<S>{"harvest", f, g, o}; }},
     {"harvestSource", Role::Writes,
@@ -172,12 +172,9 @@ TEST_P(UnloadableInput, FailsWithTheReadersErrorAndWritesNothing) {
 
     EXPECT_EQ(r.exitCode, 1) << r.err;
     std::string error = input.error;
-    if (error == "cannot open file: ") error += ws.input.string();
+    if (const auto at = error.find('@'); at != std::string::npos) error.replace(at, 1, ws.input.string());
     if (command.role == Role::Report) {
         EXPECT_TRUE(contains(r.out, "valid: no\nerror: " + error + "\n")) << r.out;
-    } else if (command.role == Role::Merge) {
-        EXPECT_TRUE(contains(r.err, error)) << r.err;
-        EXPECT_TRUE(contains(r.err, "tallowmere-cli: no valid input databases\n")) << r.err;
     } else {
         EXPECT_TRUE(contains(r.err, "tallowmere-cli: " + error + "\n")) << r.err;
     }
@@ -307,11 +304,12 @@ TEST(PictureOutput, UnwritablePlacesFailWithoutAFile) {
     struct Case {
         std::string out;
         bool unprivileged;
+        std::string reason;
     };
     const Case cases[] = {
-        {(dir.path() / "missing" / "out.png").string(), false},
-        {(dir.path() / "folder.png").string(), false},
-        {(dir.path() / "locked" / "out.png").string(), true},
+        {(dir.path() / "missing" / "out.png").string(), false, "No such file or directory"},
+        {(dir.path() / "folder.png").string(), false, "Is a directory"},
+        {(dir.path() / "locked" / "out.png").string(), true, "Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -320,7 +318,7 @@ TEST(PictureOutput, UnwritablePlacesFailWithoutAFile) {
         faults.unprivileged = c.unprivileged;
         const RunResult r = cliWithFaults({"picture", db.string(), "0", c.out}, faults);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, "tallowmere-cli: could not write " + c.out + "\n");
+        EXPECT_EQ(r.err, "tallowmere-cli: could not write " + c.out + ": " + c.reason + "\n");
         EXPECT_EQ(listing(dir.path()), before);
         EXPECT_EQ(listing(dir.path() / "locked"), std::vector<std::string>{});
     }
@@ -337,16 +335,17 @@ enum class Tsv { Missing, Folder, Unreadable, Empty, InvalidUtf8, LongLine, Nul,
 struct TsvCase {
     const char* name;
     Tsv tsv;
-    bool loads;  // false: the named file cannot be read, or holds not even a header line
+    bool loads;  // false: the named file cannot be read (an empty one lists with names unresolved)
+    const char* reason = "";
 };
 
 void PrintTo(const TsvCase& c, std::ostream* os) { *os << c.name; }
 
 const TsvCase kTsvCases[] = {
-    {"Missing", Tsv::Missing, false},
-    {"Folder", Tsv::Folder, false},
-    {"Unreadable", Tsv::Unreadable, false},
-    {"Empty", Tsv::Empty, false},  // not even a header line
+    {"Missing", Tsv::Missing, false, "No such file or directory"},
+    {"Folder", Tsv::Folder, false, "Is a directory"},
+    {"Unreadable", Tsv::Unreadable, false, "Permission denied"},
+    {"Empty", Tsv::Empty, true},
     {"InvalidUtf8", Tsv::InvalidUtf8, true},
     {"EightMegabyteLine", Tsv::LongLine, true},
     {"NulBytes", Tsv::Nul, true},
@@ -396,7 +395,7 @@ TEST_P(BadAtomNameFile, NamedFileThatCannotBeReadFailsAnyContentLists) {
         EXPECT_FALSE(named.out.empty());
     } else {
         EXPECT_EQ(named.exitCode, 1);
-        EXPECT_EQ(named.err, "tallowmere-cli: cannot read atom-name file: " + tsv.string() + "\n");
+        EXPECT_EQ(named.err, "tallowmere-cli: cannot read atom-name file " + tsv.string() + ": " + c.reason + "\n");
         EXPECT_EQ(named.out, "");
     }
 
@@ -491,8 +490,9 @@ const UsageCase kUsageCases[] = {
     {"ListTypeOfTwoLetters", {"list", "a.idx", "--type", "ab"}},
     {"HexdumpLimitNotANumber", {"hexdump", "a.idx", "0", "--limit", "lots"}},
     {"ExportFirstNotANumber", {"export", "a.idx", "b.idx", "--first", "x"}},
-    {"MergeWithoutInputs", {"merge", "out.idx"}},
-    {"MergeUnknownPolicy", {"merge", "out.idx", "a.idx", "--policy", "random"}},
+    {"MergeWithoutInputs", {"merge", "-o", "out.idx"}},
+    {"MergeWithoutOutput", {"merge", "out.idx", "a.idx"}},
+    {"MergeUnknownPolicy", {"merge", "-o", "out.idx", "a.idx", "--policy", "random"}},
     {"DownconvertBothModes", {"downconvert", "a.idx", "b.idx", "--keep-binary", "--harvest-only"}},
     {"HarvestMissingOut", {"harvest", "a.idx", "b.idx"}},
     {"OptionValueMissing", {"atoms", "a.idx", "0", "--atoms"}},

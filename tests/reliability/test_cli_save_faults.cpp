@@ -54,7 +54,7 @@ const WritingCommand kCommands[] = {
          return std::vector<std::string>{"export", in.sample.string(), out, "--first", "5", "--last", "600"};
      }},
     {"merge", [](const Inputs& in, const std::string& out) {
-         return std::vector<std::string>{"merge", out, in.sample.string(), in.newer.string()};
+         return std::vector<std::string>{"merge", "-o", out, in.sample.string(), in.newer.string()};
      }},
     {"harvest", [](const Inputs& in, const std::string& out) {
          return std::vector<std::string>{"harvest", in.small.string(), in.newer.string(), out};
@@ -112,13 +112,14 @@ TEST_P(CliSaveFaults, TargetIsOldOrNewAndFailureIsReported) {
         EXPECT_EQ(r.err, "");
     } else {
         EXPECT_EQ(r.exitCode, 1);
-        // "could not write PATH: REASON", then the backup made, if any.
+        // "could not write TARGET: REASON", then the backup when one was made.
         const std::string expected = "tallowmere-cli: could not write " + p.target.string() + ": ";
         EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
-        const std::size_t lineEnd = r.err.find('\n');
-        const std::string rest = r.err.substr(expected.size(), lineEnd == std::string::npos ? std::string::npos : lineEnd - expected.size());
-        const std::string backupNote = c.backupMade && !named.empty() ? " (backup: " + named + ")" : "";
-        EXPECT_TRUE(rest.size() > backupNote.size() && rest.ends_with(backupNote)) << r.err;
+        const std::string reason = textAfter(r.err.substr(0, r.err.find(" (backup: ")), expected, '\n');
+        EXPECT_FALSE(reason.empty()) << "no reason given: " << r.err;
+        if (c.backupMade && !named.empty()) {
+            EXPECT_NE(r.err.find(" (backup: " + named + ")\n"), std::string::npos) << r.err;
+        }
         EXPECT_EQ(r.out.find("wrote "), std::string::npos) << "a failed save printed success: " << r.out;
     }
 }

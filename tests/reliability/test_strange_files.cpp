@@ -42,7 +42,7 @@ struct InputCase {
     Kind kind;
     const char* where;     // "db", "notes" (the sidecar), "atoms" (the atom-name file)
     int exitCode;
-    const char* errorHas;  // on stderr; empty: nothing particular
+    const char* errorHas;  // on stderr or in info's report; empty: nothing particular
 };
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
@@ -89,7 +89,8 @@ TEST_P(StrangeInputs, NeverHangNorFloodAndSayWhy) {
     const RunResult r = cliBounded(args, env, memory);
     ASSERT_NE(r.exitCode, -1) << "ended by a signal (a hang ends by the alarm)\n" << r.err;
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;
+    // A failed load is reported on stderr, or by `info` in its own report.
+    EXPECT_NE((r.err + r.out).find(c.errorHas), std::string::npos) << r.err << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, StrangeInputs, ::testing::ValuesIn(kInputCases),

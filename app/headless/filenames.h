@@ -1,0 +1,26 @@
+#pragma once
+// File names are bytes. Qt 6 decodes them as UTF-8 and replaces whatever is not, so a name
+// that is not UTF-8 would not survive the trip into a QString and back to the system. These
+// keep every byte: a byte that is not part of valid UTF-8 is held as the lone surrogate
+// U+DC80 + (byte - 0x80), which valid UTF-8 never produces.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace tallow {
+
+// The name as text, every byte kept (see above).
+QString fileNameFromBytes(QByteArrayView bytes);
+
+// The exact bytes fileNameFromBytes() was given; ordinary text becomes UTF-8.
+QByteArray fileNameBytes(const QString& name);
+
+// Text made safe to show: kept bytes as \xHH, control characters escaped (\n, \t, \r, \xHH,
+// \u0085 ...). `keepLayout` keeps line feeds and tabs as they are, for text that is a listing.
+QString escapeControls(const QString& text, bool keepLayout = false);
+
+// A name as it is shown in messages: escapeControls(name).
+inline QString shownFileName(const QString& name) { return escapeControls(name); }
+
+}  // namespace tallow
