@@ -27,6 +27,9 @@ QString programHelp() {
     return text;
 }
 
+// Qt's own warnings (a plug-in, a temporary folder) read like the program's other messages.
+void qtMessage(QtMsgType, const QMessageLogContext&, const QString& message) { warn(message); }
+
 int runCommand(QStringList args) {
     if (args.isEmpty()) return fail(QStringLiteral("no command given\n") + programHelp(), kExitUsage);
     const QString name = args.takeFirst();
@@ -48,6 +51,7 @@ int runCommand(QStringList args) {
 
 int main(int argc, char** argv) {
     prepareOutput();
+    qInstallMessageHandler(&qtMessage);
     QCoreApplication app(argc, argv);
     tallow::installSaveInterruptCleanup();  // an interrupted save leaves no temporary file
     QCoreApplication::setApplicationName(QStringLiteral("tallowmere-cli"));
