@@ -34,10 +34,11 @@ private slots:
         std::mt19937 rng(11);
         const char letters[] = {'a', 'p', 't', 'b', 'l', 'x', 'X', 0, char(0xe9)};
         for (int i = 0; i < 400; ++i) {
-            Record r = makeRecord(static_cast<std::uint32_t>(rng() % 60), static_cast<std::uint8_t>(letters[rng() % 9]),
-                                  Payload(Bytes(rng() % 5, 1)));
+            // Half the gids and offsets small (many equal keys), half over the whole 32 bits.
+            const std::uint32_t gid = i % 2 ? static_cast<std::uint32_t>(rng() % 60) : static_cast<std::uint32_t>(rng());
+            Record r = makeRecord(gid, static_cast<std::uint8_t>(letters[rng() % 9]), Payload(Bytes(rng() % 5, 1)));
             r.flags |= static_cast<std::uint16_t>((rng() % 4) << 8);
-            r.offset = static_cast<std::uint32_t>(rng() % 50);
+            r.offset = i % 3 ? static_cast<std::uint32_t>(rng() % 50) : static_cast<std::uint32_t>(rng());
             r.length = static_cast<std::uint32_t>(rng() % 7) * 0x40000000u;  // large unsigned values too
             addRecord(db_, r);
             db_.records.back().length = r.length;
