@@ -319,6 +319,16 @@ constexpr std::size_t kDefaultChunkRecords = 1024;
 // Below this many records a pass takes less time than starting threads.
 constexpr std::size_t kRecordsPerThread = 16384;
 constexpr unsigned kMaxThreads = 16;
+constexpr std::size_t kPrefetchDistance = 6;
+
+void prefetchPayload(const Record& r) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(r.payload.data());
+    __builtin_prefetch(r.payload.data() + 64);
+#else
+    (void)r;
+#endif
+}
 
 unsigned threadsFor(std::size_t count, const FilterRun& run) {
     if (run.threads != 0) return run.threads;
@@ -386,16 +396,23 @@ std::vector<int> filterPositions(const Database& db, const NotesMap* notes, cons
     const bool anyType = typeLetter == 0;
     if (filter.isEmpty()) {
         std::vector<int> rows;
-        rows.reserve(count);
+        if (anyType) {
+            rows.resize(count);
+            for (std::size_t p = 0; p < count; ++p) rows[p] = indexAt(p);
+            return rows;
+        }
         for (std::size_t p = 0; p < count; ++p) {
             const int i = indexAt(p);
-            if (anyType || records[static_cast<std::size_t>(i)].typeLetter() == typeLetter) rows.push_back(i);
+            if (records[static_cast<std::size_t>(i)].typeLetter() == typeLetter) rows.push_back(i);
         }
         return rows;
     }
     const PreparedFilter prepared(filter, notes);
     return scanInChunks(count, run, [&](std::size_t first, std::size_t last, std::vector<int>& out, Bytes& scratch) {
         for (std::size_t p = first; p < last; ++p) {
+            // Payloads lie far apart for the hardware to guess the next one: ask for it
+            // a few records ahead, so that the wait for memory overlaps the search.
+            if (p + kPrefetchDistance < last) prefetchPayload(records[static_cast<std::size_t>(indexAt(p + kPrefetchDistance))]);
             const int i = indexAt(p);
             const Record& r = records[static_cast<std::size_t>(i)];
             if (!anyType && r.typeLetter() != typeLetter) continue;

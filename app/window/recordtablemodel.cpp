@@ -172,6 +172,18 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
         return;
     }
 
+    if (column == ColIndex) {
+        // The rows ascend in file order: the index order is the row order, without ties,
+        // and no record needs to be read.
+        std::vector<std::uint32_t> keys(order.size());
+        for (std::size_t pos = 0; pos < order.size(); ++pos) {
+            const auto row = static_cast<std::uint32_t>(order[pos]);
+            keys[pos] = descending ? ~row : row;
+        }
+        if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, order);
+        return;
+    }
+
     std::array<std::uint32_t, 256> ranks{};
     if (column == ColType) ranks = typeRanks(cs);
     // Each row's key, read in row order (so in file order, the cheap way through the
@@ -184,7 +196,6 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
         const Record& r = records[static_cast<std::size_t>(index)];
         std::uint32_t key = 0;
         switch (column) {
-        case ColIndex: key = static_cast<std::uint32_t>(index); break;
         case ColGid:
         case ColGidHex: key = r.gid; break;
         case ColType: key = ranks[r.typeLetter()]; break;

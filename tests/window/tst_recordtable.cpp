@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
@@ -51,6 +52,8 @@ private slots:
         QCOMPARE(window_->database().records.size(), 7u);
     }
     void cleanup() {
+        // Notes written by a test must not show up in the next one's table.
+        QFile::remove(notesPathFor(window_->filePath()));
         QCOMPARE(prompter_.unexpected, 0);
         prompter_.prompts.clear();
         window_.reset();
