@@ -214,18 +214,41 @@ void BM_SortTypeFirstOff(benchmark::State& state) {
         [](tallow::MainWindow& w) { sortAction(w, QStringLiteral("By &type"))->trigger(); });
 }
 
-// Sorts while a filter hides about half of the records.
-void BM_SortUnderFilterByType(benchmark::State& state) {
-    sortMenuItem(state, QStringLiteral("By &type"), QStringLiteral("0x000"));
-}
+// Sorts while a filter hides most records: in a generated million-record database the
+// gids run from 0x00100000 to about 0x00560000, so "0x002" keeps between a fifth and a
+// quarter of them.
+const QString kSomeGids = QStringLiteral("0x002");
+void BM_SortUnderFilterByType(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &type"), kSomeGids); }
 void BM_SortUnderFilterByLength(benchmark::State& state) {
-    sortMenuItem(state, QStringLiteral("By &length (largest)"), QStringLiteral("0x000"));
+    sortMenuItem(state, QStringLiteral("By &length (largest)"), kSomeGids);
 }
+void BM_SortUnderFilterByNote(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &note"), kSomeGids); }
 void BM_SortUnderFilterTypeFirst(benchmark::State& state) {
-    sortMenuItem(state, QStringLiteral("By text first"), QStringLiteral("0x000"));
+    sortMenuItem(state, QStringLiteral("By text first"), kSomeGids);
+}
+
+// The table's share of opening: a loaded database handed to the table (model reset, sort
+// proxy, view) until the table is drawn, the database itself read beforehand. (No row is
+// selected: the inspector would look in the window's own database, which stays empty.)
+void BM_TableShowsDatabase(benchmark::State& state) {
+    const tallow::Database db = tallow::loadDatabase(databasePath());
+    tallow::MainWindow window;
+    window.show();
+    settle();
+    for (auto _ : state) {
+        window.recordModel()->setDatabase(nullptr);
+        settle();
+        const auto start = Clock::now();
+        window.recordModel()->setDatabase(&db);
+        settle();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["rows"] = static_cast<double>(window.sortProxy()->rowCount());
+    }
+    window.recordModel()->setDatabase(nullptr);
 }
 
 BENCHMARK(BM_OpenToFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TableShowsDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeMatchingMany)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeSortedByType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -247,6 +270,7 @@ TALLOW_SORT_BENCHMARK(BM_SortTypeFirstThenHeader)->Arg(Qt::AscendingOrder)->Arg(
 TALLOW_SORT_BENCHMARK(BM_SortTypeFirstOff);
 TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByType);
 TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByLength);
+TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByNote);
 TALLOW_SORT_BENCHMARK(BM_SortUnderFilterTypeFirst);
 
 }  // namespace

@@ -63,6 +63,15 @@ public:
         }
     }
 
+    // The position stored for `gid`, or kNone.
+    std::uint32_t find(std::uint32_t gid) const {
+        for (std::size_t i = home(gid);; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.position == kNone) return kNone;
+            if (s.gid == gid) return s.position;
+        }
+    }
+
     // A seed that differs from run to run (and from table to table).
     static std::uint64_t randomSeed();
 

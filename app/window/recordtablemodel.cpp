@@ -3,6 +3,7 @@
 #include "app/headless/icons.h"
 #include "app/headless/recordfilter.h"
 #include "core/vocabulary.h"
+#include "transform/gidtable.h"
 
 #include <QColor>
 #include <QIcon>
@@ -215,17 +216,27 @@ void RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, 
     // Rows without a note (or with an empty one) share the smallest key, the empty string:
     // they keep their order among themselves, before the noted rows (after them when
     // descending). Few records carry notes, so only those are compared.
-    std::vector<int> plain, noted;
-    std::vector<const QString*> noteOfRow(rows_.size(), nullptr);
-    for (int row : order) {
-        const QString* note = noteFor(db_->records[static_cast<std::size_t>(rows_[static_cast<std::size_t>(row)])].gid);
-        if (note != nullptr && !note->isEmpty()) {
-            noteOfRow[static_cast<std::size_t>(row)] = note;
-            noted.push_back(row);
-        } else {
-            plain.push_back(row);
-        }
+    if (notes_ == nullptr || notes_->empty()) return;
+    // The notes by gid in a flat table (a million lookups in the notes map would each walk
+    // a tree through memory), looked up in row order, the cheap way through the records.
+    std::vector<const QString*> notes;
+    notes.reserve(notes_->size());
+    GidTable notedGids(notes_->size());
+    for (const auto& [gid, text] : *notes_) {
+        if (text.isEmpty()) continue;
+        notedGids.findOrInsert(gid, static_cast<std::uint32_t>(notes.size()));
+        notes.push_back(&text);
     }
+    std::vector<const QString*> noteOfRow(rows_.size(), nullptr);
+    const Record* records = db_->records.data();
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const std::uint32_t at = notedGids.find(records[static_cast<std::size_t>(rows_[row])].gid);
+        if (at != GidTable::kNone) noteOfRow[row] = notes[at];
+    }
+
+    std::vector<int> plain, noted;
+    plain.reserve(order.size());
+    for (int row : order) (noteOfRow[static_cast<std::size_t>(row)] != nullptr ? noted : plain).push_back(row);
     const auto less = [&noteOfRow, cs](int a, int b) {
         return QString::compare(*noteOfRow[static_cast<std::size_t>(a)], *noteOfRow[static_cast<std::size_t>(b)], cs) < 0;
     };
