@@ -323,8 +323,9 @@ constexpr std::size_t kPrefetchDistance = 6;
 
 void prefetchPayload(const Record& r) {
 #if defined(__GNUC__) || defined(__clang__)
+    if (r.payload.empty()) return;
     __builtin_prefetch(r.payload.data());
-    __builtin_prefetch(r.payload.data() + 64);
+    if (r.payload.size() > 64) __builtin_prefetch(r.payload.data() + 64);
 #else
     (void)r;
 #endif
