@@ -1,5 +1,7 @@
 // The record filter on a generated database of 100,000 records (about 55 MB of payload),
 // against a plain memmem over the same payload bytes: the filter runs on every keystroke.
+// On one thread and on all of them, and narrowed from the rows of a shorter text.
+//   BENCH_DB=path/to/big.idx bench_filter     (the database in that file instead)
 #include "app/headless/recordfilter.h"
 #include "core/reader.h"
 #include "core/vocabulary.h"
@@ -9,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -77,6 +80,7 @@ Bytes binaryBytes(std::mt19937& rng, std::size_t size) {
 // Loaded the way the program loads a file: payloads share one file image.
 const Database& database() {
     static const Database db = [] {
+        if (const char* path = std::getenv("BENCH_DB")) return loadDatabase(path);
         std::mt19937 rng(2024);
         Database gen;
         gen.valid = true;
@@ -130,11 +134,13 @@ void BM_MemmemBaseline(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * payloadBytes());
 }
 
+// The argument is the number of threads: 1, or 0 for as many as the machine has.
 void runFilter(benchmark::State& state, const QString& text) {
     const Database& db = database();
+    const FilterRun run{static_cast<unsigned>(state.range(0)), 0};
     std::size_t rows = 0;
     for (auto _ : state) {
-        const auto result = filterRecords(db, &notes(), text, 0);
+        const auto result = filterRecords(db, &notes(), text, 0, run);
         rows = result.size();
         benchmark::DoNotOptimize(result.data());
     }
@@ -146,14 +152,44 @@ void BM_FilterTextMatchingNothing(benchmark::State& state) { runFilter(state, QS
 void BM_FilterCommonTextMatchingNothing(benchmark::State& state) { runFilter(state, QStringLiteral("the end")); }
 void BM_FilterHexPattern(benchmark::State& state) { runFilter(state, QStringLiteral("8c 16 ff 00")); }
 void BM_FilterAtomNumber(benchmark::State& state) { runFilter(state, QStringLiteral("250")); }
+void BM_FilterMatchingMost(benchmark::State& state) { runFilter(state, QStringLiteral("a")); }
 void BM_FilterEmpty(benchmark::State& state) { runFilter(state, QString()); }
 
+// A letter typed after `before`: the rows of `before` are on hand and the new text's rows
+// are looked for among them.
+void narrowFilter(benchmark::State& state, const QString& before, const QString& after) {
+    const Database& db = database();
+    const FilterRun run{static_cast<unsigned>(state.range(0)), 0};
+    const std::vector<int> previous = filterRecords(db, &notes(), before, 0);
+    if (!filterNarrows(before, 0, after, 0)) {
+        state.SkipWithError("the text does not narrow");
+        return;
+    }
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const auto result = filterRecordsAmong(db, &notes(), after, 0, previous, run);
+        rows = result.size();
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.counters["among"] = static_cast<double>(previous.size());
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_FilterNarrowRareText(benchmark::State& state) {
+    narrowFilter(state, QStringLiteral("xylophon"), QStringLiteral("xylophone"));
+}
+void BM_FilterNarrowCommonText(benchmark::State& state) { narrowFilter(state, QStringLiteral("a"), QStringLiteral("ab")); }
+
+#define TALLOW_FILTER_BENCHMARK(name) BENCHMARK(name)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_MemmemBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterTextMatchingNothing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterCommonTextMatchingNothing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterHexPattern)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterAtomNumber)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterEmpty)->Unit(benchmark::kMillisecond);
+TALLOW_FILTER_BENCHMARK(BM_FilterTextMatchingNothing);
+TALLOW_FILTER_BENCHMARK(BM_FilterCommonTextMatchingNothing);
+TALLOW_FILTER_BENCHMARK(BM_FilterHexPattern);
+TALLOW_FILTER_BENCHMARK(BM_FilterAtomNumber);
+TALLOW_FILTER_BENCHMARK(BM_FilterMatchingMost);
+TALLOW_FILTER_BENCHMARK(BM_FilterEmpty);
+TALLOW_FILTER_BENCHMARK(BM_FilterNarrowRareText);
+TALLOW_FILTER_BENCHMARK(BM_FilterNarrowCommonText);
 
 }  // namespace
 }  // namespace tallow

@@ -1,5 +1,6 @@
 // Merge, harvest and era classification on two generated 1,000,000-record databases that
-// share about half their gids, with the payload mix of a real client database.
+// share about half their gids, with the payload mix of a real client database; and merges
+// of 200,000 records whose gids were picked to pile up in one corner of a hashed gid table.
 #include "core/vocabulary.h"
 #include "transform/era.h"
 #include "transform/harvest.h"
@@ -134,6 +135,82 @@ void BM_Merge(benchmark::State& state) {
 }
 BENCHMARK(BM_Merge)->Arg(static_cast<int>(MergePolicy::FirstWins))->Arg(static_cast<int>(MergePolicy::LastWins))
     ->Unit(benchmark::kMillisecond);
+
+// Gids below 2^32 that a multiplicative hash by the golden ratio (gid * 0x9E3779B97F4A7C15,
+// top `bits` bits) sends to its first `window` slots: a table of that kind keyed by these
+// gids holds them all in one run of slots, and every lookup walks it. By the three-gap
+// theorem the next such gid always lies a Fibonacci number further on.
+std::vector<std::uint32_t> gidsCrowdingTheGoldenHash(std::size_t count, int bits, std::uint64_t window) {
+    constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    std::vector<std::uint64_t> steps = {1, 2};
+    while (steps.back() < (1ull << 32)) steps.push_back(steps[steps.size() - 1] + steps[steps.size() - 2]);
+    std::vector<std::uint32_t> gids = {0};
+    for (std::uint64_t gid = 0; gids.size() < count;) {
+        bool found = false;
+        for (std::uint64_t step : steps) {
+            const std::uint64_t next = gid + step;
+            if (next >> 32) break;
+            if (((next * kGolden) >> (64 - bits)) < window) {
+                gids.push_back(static_cast<std::uint32_t>(next));
+                gid = next;
+                found = true;
+                break;
+            }
+        }
+        if (!found) break;
+    }
+    return gids;
+}
+
+struct MergeInputs {
+    Database first;
+    Database second;
+};
+
+// Two inputs of 100,000 records each, sharing half their gids (so that a quarter of the
+// lookups find a gid already merged): crafted gids or plain consecutive ones.
+const MergeInputs& twoHundredThousand(bool crafted) {
+    static const auto make = [](bool craft) {
+        constexpr std::size_t kEach = 100'000;
+        // A table sized for 200,000 keys has 2^19 slots.
+        std::vector<std::uint32_t> gids = craft ? gidsCrowdingTheGoldenHash(kEach * 3 / 2, 19, 32)
+                                                : std::vector<std::uint32_t>(kEach * 3 / 2);
+        if (!craft)
+            for (std::size_t i = 0; i < gids.size(); ++i) gids[i] = static_cast<std::uint32_t>(0x10000 + i);
+        std::mt19937 rng(9);
+        std::vector<Shape> a, b;
+        for (std::size_t i = 0; i < kEach; ++i) {
+            const std::uint16_t flags = randomFlags(rng);
+            a.push_back({gids[i], flags, randomPayload(rng, flags)});
+            const std::uint16_t otherFlags = randomFlags(rng);
+            b.push_back({gids[gids.size() - kEach + i], otherFlags, randomPayload(rng, otherFlags)});
+        }
+        return MergeInputs{assemble(a), assemble(b)};
+    };
+    static const MergeInputs craftedInputs = make(true);
+    static const MergeInputs plainInputs = make(false);
+    return crafted ? craftedInputs : plainInputs;
+}
+
+void BM_Merge200k(benchmark::State& state) {
+    const bool crafted = state.range(0) != 0;
+    const MergeInputs& inputs = twoHundredThousand(crafted);
+    if (inputs.first.records.size() + inputs.second.records.size() != 200'000) {
+        state.SkipWithError("could not make the gids");
+        return;
+    }
+    std::uint64_t collisions = 0;
+    for (auto _ : state) {
+        MergeReport report;
+        Database result =
+            mergeDatabases({{"first", &inputs.first}, {"second", &inputs.second}}, MergePolicy::LastWins, report);
+        collisions = report.collisions;
+        benchmark::DoNotOptimize(result.records.data());
+    }
+    state.SetLabel(crafted ? "crafted gids" : "consecutive gids");
+    state.counters["collisions"] = static_cast<double>(collisions);
+}
+BENCHMARK(BM_Merge200k)->ArgName("crafted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Harvest(benchmark::State& state) {
     const Pair& dbs = databases();

@@ -1,16 +1,26 @@
-// The window at scale, offscreen: from construction to the first row shown, and from a
-// filter keystroke to the updated table.
+// The window at scale, offscreen: from construction to the first row shown, from a filter
+// keystroke to the updated table, and from each sort the user can choose (header clicks,
+// the View > Sort items, a type put first, under a filter) to the re-sorted table.
 //   BENCH_DB=path/to/big.idx bench_window     (default: a 100,000-record database generated here)
 #include "app/window/mainwindow.h"
 #include "app/window/recordtablemodel.h"
 #include "core/reader.h"
 #include "core/writer.h"
 
+#include "app/headless/notes.h"
+
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
@@ -95,10 +105,173 @@ void BM_FilterKeystrokeSortedByType(benchmark::State& state) {
     filterKeystrokes(state, QStringLiteral("ab"), QStringLiteral("a"), tallow::RecordTableModel::ColType);
 }
 
+// The database under a name of its own in a scratch folder, beside a notes sidecar that
+// notes every 50th record (so that sorting by note has work to do). The database itself
+// is only linked, never copied.
+QString databaseWithNotes() {
+    static QTemporaryDir dir;
+    static QString path;
+    if (!path.isEmpty()) return path;
+    const QString source = QString::fromStdString(databasePath());
+    path = dir.filePath(QStringLiteral("noted.idx"));
+    if (!QFile::link(QFileInfo(source).absoluteFilePath(), path)) return path = source;
+    tallow::Database db = tallow::loadDatabase(source.toStdString());
+    tallow::NotesMap notes;
+    const QString texts[] = {QStringLiteral("checked"), QStringLiteral("Keep"), QStringLiteral("odd picture"),
+                             QStringLiteral("ask about this one")};
+    for (std::size_t i = 0; i < db.records.size(); i += 50) notes[db.records[i].gid] = texts[(i / 50) % 4];
+    tallow::saveNotesFile(tallow::notesPathFor(path), notes);
+    return path;
+}
+
+QAction* sortAction(tallow::MainWindow& window, const QString& text) {
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+// Times `sort` from `setUp` (untimed) to the re-sorted table, again and again; the window
+// holds the database with notes, filtered by `filter`.
+template <typename SetUp, typename Sort>
+void timeSorts(benchmark::State& state, const QString& filter, const SetUp& setUp, const Sort& sort) {
+    tallow::MainWindow window;
+    window.show();
+    window.openDatabase(databaseWithNotes());
+    if (!filter.isEmpty()) window.filterEdit()->setText(filter);
+    settle();
+    for (auto _ : state) {
+        setUp(window);
+        settle();
+        const auto start = Clock::now();
+        sort(window);
+        settle();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["rows"] = static_cast<double>(window.sortProxy()->rowCount());
+}
+
+// A click on a column header (column, order), from file order.
+void BM_SortHeaderClick(benchmark::State& state) {
+    const int column = static_cast<int>(state.range(0));
+    const auto order = static_cast<Qt::SortOrder>(state.range(1));
+    timeSorts(
+        state, QString(),
+        [](tallow::MainWindow& w) { w.tableView()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); },
+        [column, order](tallow::MainWindow& w) { w.tableView()->horizontalHeader()->setSortIndicator(column, order); });
+}
+
+// Each item of View > Sort, from the table sorted by length (by descending gid for the
+// items that sort by length or restore file order).
+void sortMenuItem(benchmark::State& state, const QString& item, const QString& filter = QString()) {
+    const bool fromGid = item.contains(QLatin1String("length")) || item.contains(QLatin1String("Natural"));
+    const QString before = fromGid ? QStringLiteral("By GID &descending") : QStringLiteral("By &length (largest)");
+    timeSorts(
+        state, filter,
+        [before](tallow::MainWindow& w) {
+            w.recordModel()->setTypeFirst(0);
+            sortAction(w, before)->trigger();
+        },
+        [&item](tallow::MainWindow& w) { sortAction(w, item)->trigger(); });
+}
+
+void BM_SortMenuNatural(benchmark::State& state) { sortMenuItem(state, QStringLiteral("&Natural (file) order")); }
+void BM_SortMenuByType(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &type")); }
+void BM_SortMenuByGid(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &GID")); }
+void BM_SortMenuByGidDescending(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By GID &descending")); }
+void BM_SortMenuByLength(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &length (largest)")); }
+void BM_SortMenuByNote(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &note")); }
+
+// A Type first item, from the table sorted by length with no type put first.
+void BM_SortTypeFirst(benchmark::State& state) {
+    static const char* const items[] = {"By atoms first", "By picture first", "By text first", "By binary first",
+                                        "By list first"};
+    sortMenuItem(state, QString::fromLatin1(items[state.range(0)]));
+}
+
+// With a type put first, a click on the Type header (ascending: that type first,
+// descending: last), then By type, which sorts and clears it again.
+void BM_SortTypeFirstThenHeader(benchmark::State& state) {
+    const auto order = static_cast<Qt::SortOrder>(state.range(0));
+    timeSorts(
+        state, QString(),
+        [](tallow::MainWindow& w) {
+            sortAction(w, QStringLiteral("By GID &descending"))->trigger();
+            sortAction(w, QStringLiteral("By picture first"))->trigger();
+            w.tableView()->horizontalHeader()->setSortIndicator(tallow::RecordTableModel::ColGid, Qt::AscendingOrder);
+        },
+        [order](tallow::MainWindow& w) {
+            w.tableView()->horizontalHeader()->setSortIndicator(tallow::RecordTableModel::ColType, order);
+        });
+}
+
+void BM_SortTypeFirstOff(benchmark::State& state) {
+    timeSorts(
+        state, QString(),
+        [](tallow::MainWindow& w) {
+            sortAction(w, QStringLiteral("By GID &descending"))->trigger();
+            sortAction(w, QStringLiteral("By text first"))->trigger();
+        },
+        [](tallow::MainWindow& w) { sortAction(w, QStringLiteral("By &type"))->trigger(); });
+}
+
+// Sorts while a filter hides most records: in a generated million-record database the
+// gids run from 0x00100000 to about 0x00560000, so "0x002" keeps between a fifth and a
+// quarter of them.
+const QString kSomeGids = QStringLiteral("0x002");
+void BM_SortUnderFilterByType(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &type"), kSomeGids); }
+void BM_SortUnderFilterByLength(benchmark::State& state) {
+    sortMenuItem(state, QStringLiteral("By &length (largest)"), kSomeGids);
+}
+void BM_SortUnderFilterByNote(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &note"), kSomeGids); }
+void BM_SortUnderFilterTypeFirst(benchmark::State& state) {
+    sortMenuItem(state, QStringLiteral("By text first"), kSomeGids);
+}
+
+// The table's share of opening: a loaded database handed to the table (model reset, sort
+// proxy, view) until the table is drawn, the database itself read beforehand. (No row is
+// selected: the inspector would look in the window's own database, which stays empty.)
+void BM_TableShowsDatabase(benchmark::State& state) {
+    const tallow::Database db = tallow::loadDatabase(databasePath());
+    tallow::MainWindow window;
+    window.show();
+    settle();
+    for (auto _ : state) {
+        window.recordModel()->setDatabase(nullptr);
+        settle();
+        const auto start = Clock::now();
+        window.recordModel()->setDatabase(&db);
+        settle();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["rows"] = static_cast<double>(window.sortProxy()->rowCount());
+    }
+    window.recordModel()->setDatabase(nullptr);
+}
+
 BENCHMARK(BM_OpenToFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TableShowsDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeMatchingMany)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeSortedByType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void headerClickArgs(benchmark::internal::Benchmark* b) {
+    for (int column = 0; column < tallow::RecordTableModel::ColumnCount; ++column)
+        for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)}) b->Args({column, order});
+}
+#define TALLOW_SORT_BENCHMARK(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)
+TALLOW_SORT_BENCHMARK(BM_SortHeaderClick)->Apply(headerClickArgs);
+TALLOW_SORT_BENCHMARK(BM_SortMenuNatural);
+TALLOW_SORT_BENCHMARK(BM_SortMenuByType);
+TALLOW_SORT_BENCHMARK(BM_SortMenuByGid);
+TALLOW_SORT_BENCHMARK(BM_SortMenuByGidDescending);
+TALLOW_SORT_BENCHMARK(BM_SortMenuByLength);
+TALLOW_SORT_BENCHMARK(BM_SortMenuByNote);
+TALLOW_SORT_BENCHMARK(BM_SortTypeFirst)->DenseRange(0, 4);
+TALLOW_SORT_BENCHMARK(BM_SortTypeFirstThenHeader)->Arg(Qt::AscendingOrder)->Arg(Qt::DescendingOrder);
+TALLOW_SORT_BENCHMARK(BM_SortTypeFirstOff);
+TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByType);
+TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByLength);
+TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByNote);
+TALLOW_SORT_BENCHMARK(BM_SortUnderFilterTypeFirst);
 
 }  // namespace
 

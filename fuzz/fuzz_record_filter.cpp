@@ -1,5 +1,6 @@
 // The fast record filter against the plain rules, on a small database and a filter text
-// both made from the input.
+// both made from the input: the whole pass on one thread and on several, and the pass
+// narrowed from the rows of the text's first part whenever that is said to be allowed.
 #include "app/headless/recordfilter.h"
 #include "tests/app/recordfilter_reference.h"
 
@@ -57,7 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const NotesMap* notesPtr = (head & 0x80) ? &notes : nullptr;
-    if (filterRecords(db, notesPtr, filter, typeFilter) != reference::filterRecords(db, notesPtr, filter, typeFilter))
-        std::abort();
+    const std::vector<int> expected = reference::filterRecords(db, notesPtr, filter, typeFilter);
+    if (filterRecords(db, notesPtr, filter, typeFilter) != expected) std::abort();
+    if (filterRecords(db, notesPtr, filter, typeFilter, {3, 1u + filterBytes.size() % 5}) != expected) std::abort();
+
+    // The text typed so far, the type chosen before it, and the rows they gave.
+    const QString earlier = filter.left(filter.size() * (head & 0x03) / 4);
+    const std::uint8_t earlierType = (head & 0x04) ? 0 : typeFilter;
+    if (filterNarrows(earlier, earlierType, filter, typeFilter)) {
+        const std::vector<int> before = reference::filterRecords(db, notesPtr, earlier, earlierType);
+        if (filterRecordsAmong(db, notesPtr, filter, typeFilter, before) != expected) std::abort();
+    }
     return 0;
 }

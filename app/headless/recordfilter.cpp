@@ -7,11 +7,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -308,25 +313,144 @@ bool ByteSearcher::foundIn(ByteView haystack) const {
     return false;
 }
 
-std::vector<int> filterRecords(const Database& db, const NotesMap* notes, const QString& filterText,
-                               std::uint8_t typeLetter) {
+namespace {
+
+constexpr std::size_t kDefaultChunkRecords = 1024;
+// Below this many records a pass takes less time than starting threads.
+constexpr std::size_t kRecordsPerThread = 16384;
+constexpr unsigned kMaxThreads = 16;
+constexpr std::size_t kPrefetchDistance = 6;
+
+void prefetchPayload(const Record& r) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (r.payload.empty()) return;
+    __builtin_prefetch(r.payload.data());
+    if (r.payload.size() > 64) __builtin_prefetch(r.payload.data() + 64);
+#else
+    (void)r;
+#endif
+}
+
+unsigned threadsFor(std::size_t count, const FilterRun& run) {
+    if (run.threads != 0) return run.threads;
+    const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+    return static_cast<unsigned>(std::clamp<std::size_t>(count / kRecordsPerThread, 1, cores));
+}
+
+// Runs `pass(first, last, out, scratch)` over the positions [0, count) in chunks shared out
+// to threads as they come free. Each chunk appends what it takes to its own list and the
+// lists are joined in chunk order, so the result is that of one pass in order.
+template <typename Pass>
+std::vector<int> scanInChunks(std::size_t count, const FilterRun& run, const Pass& pass) {
+    const std::size_t chunk = run.chunkRecords != 0 ? run.chunkRecords : kDefaultChunkRecords;
+    const std::size_t chunks = (count + chunk - 1) / chunk;
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(threadsFor(count, run), chunks));
     std::vector<int> rows;
+    if (threads <= 1) {
+        Bytes scratch;
+        pass(0, count, rows, scratch);
+        return rows;
+    }
+
+    std::vector<std::vector<int>> parts(chunks);
+    std::atomic<std::size_t> nextChunk{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            Bytes scratch;
+            for (std::size_t c; (c = nextChunk.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+                pass(c * chunk, std::min(count, (c + 1) * chunk), parts[c], scratch);
+        } catch (...) {
+            nextChunk.store(chunks, std::memory_order_relaxed);  // the others stop at their next chunk
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running, this one among them, do it all
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+
+    std::size_t total = 0;
+    for (const auto& part : parts) total += part.size();
+    rows.reserve(total);
+    for (const auto& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
+
+// The rows among `count` positions, where position p names record `indexAt(p)`.
+template <typename IndexAt>
+std::vector<int> filterPositions(const Database& db, const NotesMap* notes, const QString& filterText,
+                                 std::uint8_t typeLetter, std::size_t count, const IndexAt& indexAt,
+                                 const FilterRun& run) {
     const QString filter = filterText.trimmed();
     const auto& records = db.records;
     const bool anyType = typeLetter == 0;
     if (filter.isEmpty()) {
-        for (std::size_t i = 0; i < records.size(); ++i)
-            if (anyType || records[i].typeLetter() == typeLetter) rows.push_back(static_cast<int>(i));
+        std::vector<int> rows;
+        if (anyType) {
+            rows.resize(count);
+            for (std::size_t p = 0; p < count; ++p) rows[p] = indexAt(p);
+            return rows;
+        }
+        for (std::size_t p = 0; p < count; ++p) {
+            const int i = indexAt(p);
+            if (records[static_cast<std::size_t>(i)].typeLetter() == typeLetter) rows.push_back(i);
+        }
         return rows;
     }
     const PreparedFilter prepared(filter, notes);
-    Bytes scratch;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const Record& r = records[i];
-        if (!anyType && r.typeLetter() != typeLetter) continue;
-        if (prepared.takes(r, scratch)) rows.push_back(static_cast<int>(i));
-    }
-    return rows;
+    return scanInChunks(count, run, [&](std::size_t first, std::size_t last, std::vector<int>& out, Bytes& scratch) {
+        for (std::size_t p = first; p < last; ++p) {
+            // Payloads lie far apart for the hardware to guess the next one: ask for it
+            // a few records ahead, so that the wait for memory overlaps the search.
+            if (p + kPrefetchDistance < last) prefetchPayload(records[static_cast<std::size_t>(indexAt(p + kPrefetchDistance))]);
+            const int i = indexAt(p);
+            const Record& r = records[static_cast<std::size_t>(i)];
+            if (!anyType && r.typeLetter() != typeLetter) continue;
+            if (prepared.takes(r, scratch)) out.push_back(i);
+        }
+    });
+}
+
+}  // namespace
+
+std::vector<int> filterRecords(const Database& db, const NotesMap* notes, const QString& filterText,
+                               std::uint8_t typeLetter, const FilterRun& run) {
+    return filterPositions(db, notes, filterText, typeLetter, db.records.size(),
+                           [](std::size_t p) { return static_cast<int>(p); }, run);
+}
+
+std::vector<int> filterRecordsAmong(const Database& db, const NotesMap* notes, const QString& filterText,
+                                    std::uint8_t typeLetter, const std::vector<int>& candidates,
+                                    const FilterRun& run) {
+    return filterPositions(db, notes, filterText, typeLetter, candidates.size(),
+                           [&candidates](std::size_t p) { return candidates[p]; }, run);
+}
+
+bool filterNarrows(const QString& previous, std::uint8_t previousType, const QString& next, std::uint8_t nextType) {
+    if (previousType != 0 && previousType != nextType) return false;
+    const QString before = previous.trimmed();
+    const QString after = next.trimmed();
+    if (after == before) return true;
+    // Every gid, type-name, note and payload-text match of the longer text is one of the
+    // shorter text too; its atom-number and byte-pattern matches need not be.
+    if (!after.contains(before)) return false;
+    if (atomNumber(after)) return false;
+    const Bytes afterPattern = hexPattern(after);
+    if (afterPattern.empty()) return true;
+    const Bytes beforePattern = hexPattern(before);
+    return !beforePattern.empty() && std::search(afterPattern.begin(), afterPattern.end(), beforePattern.begin(),
+                                                 beforePattern.end()) != afterPattern.end();
 }
 
 }  // namespace tallow

@@ -139,10 +139,20 @@ void RecordSortProxy::sort(int column, Qt::SortOrder order) {
     if (column == sortColumn() && order == sortOrder()) return;
     {
         // Only to record the column and order where the base class's accessors read them.
+        // The base then carries the persistent indexes (the view's selection) through a
+        // sort of its own row mapping, which it first builds for the root from every
+        // source row it accepts: it accepts none meanwhile, so that mapping stays empty
+        // instead of costing a comparison of QVariants per record pair.
         const QSignalBlocker blocker(this);
+        recordingSort_ = true;
         QSortFilterProxyModel::sort(column, order);
+        recordingSort_ = false;
     }
     resortKeepingLayout();
+}
+
+bool RecordSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    return !recordingSort_ && QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }
 
 void RecordSortProxy::resortKeepingLayout() {

@@ -62,6 +62,9 @@ public:
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     bool removeColumns(int column, int count, const QModelIndex& parent = QModelIndex()) override;
 
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
 private:
     void disconnectSource();
     void beginSourceReset();
@@ -83,6 +86,7 @@ private:
     std::vector<int> fromSource_;                // source row -> proxy row
     int columns_ = 0;
     bool resetting_ = false;
+    bool recordingSort_ = false;
     std::vector<QMetaObject::Connection> connections_;
 };
 

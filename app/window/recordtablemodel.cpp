@@ -3,6 +3,7 @@
 #include "app/headless/icons.h"
 #include "app/headless/recordfilter.h"
 #include "core/vocabulary.h"
+#include "transform/gidtable.h"
 
 #include <QColor>
 #include <QIcon>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <utility>
 
 namespace tallow {
 
@@ -41,6 +43,34 @@ const QIcon& typeIcon(std::uint8_t letter) {
     case 'b': return icons[3];
     case 'l': return icons[4];
     default: return icons[5];
+    }
+}
+
+// Reorders `values` stably by `keys` (one per value), ascending: a least-significant-digit
+// radix sort in three 11-bit digits that passes over the digits in which all keys agree.
+void stableSortByKey(std::vector<std::uint32_t>& keys, std::vector<int>& values) {
+    constexpr int kBits = 11;
+    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    constexpr int kDigits = 3;
+    const std::size_t n = keys.size();
+    if (n < 2) return;
+    std::vector<std::array<std::uint32_t, 1u << kBits>> counts(kDigits);
+    for (std::uint32_t key : keys)
+        for (int d = 0; d < kDigits; ++d) ++counts[static_cast<std::size_t>(d)][(key >> (d * kBits)) & kMask];
+    std::vector<std::uint32_t> keysOut(n);
+    std::vector<int> valuesOut(n);
+    for (int d = 0; d < kDigits; ++d) {
+        auto& count = counts[static_cast<std::size_t>(d)];
+        if (count[(keys[0] >> (d * kBits)) & kMask] == n) continue;  // every key has this digit
+        std::uint32_t start = 0;
+        for (auto& c : count) start += std::exchange(c, start);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t at = count[(keys[i] >> (d * kBits)) & kMask]++;
+            keysOut[at] = keys[i];
+            valuesOut[at] = values[i];
+        }
+        keys.swap(keysOut);
+        values.swap(valuesOut);
     }
 }
 
@@ -139,53 +169,82 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
     const bool descending = sortOrder == Qt::DescendingOrder;
 
     if (column == ColNote) {
-        // Few records carry notes: look each one up once, then compare pointers to the texts.
-        std::vector<const QString*> notes(rows_.size(), nullptr);
-        for (std::size_t row = 0; row < rows_.size(); ++row) {
-            const QString* note = noteFor(db_->records[static_cast<std::size_t>(rows_[row])].gid);
-            if (note != nullptr && !note->isEmpty()) notes[row] = note;
+        sortRowsByNote(order, descending, cs);
+        return;
+    }
+
+    if (column == ColIndex) {
+        // The rows ascend in file order: the index order is the row order, without ties,
+        // and no record needs to be read.
+        std::vector<std::uint32_t> keys(order.size());
+        for (std::size_t pos = 0; pos < order.size(); ++pos) {
+            const auto row = static_cast<std::uint32_t>(order[pos]);
+            keys[pos] = descending ? ~row : row;
         }
-        const auto less = [&notes, cs](int a, int b) {
-            const QString* nb = notes[static_cast<std::size_t>(b)];
-            if (nb == nullptr) return false;
-            const QString* na = notes[static_cast<std::size_t>(a)];
-            if (na == nullptr) return true;
-            return QString::compare(*na, *nb, cs) < 0;
-        };
-        if (descending) std::stable_sort(order.begin(), order.end(), [&less](int a, int b) { return less(b, a); });
-        else std::stable_sort(order.begin(), order.end(), less);
+        if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, order);
         return;
     }
 
     std::array<std::uint32_t, 256> ranks{};
     if (column == ColType) ranks = typeRanks(cs);
-    const auto keyOf = [&](int row) -> std::uint32_t {
-        const int index = rows_[static_cast<std::size_t>(row)];
-        const Record& r = db_->records[static_cast<std::size_t>(index)];
+    // Each row's key, read in row order (so in file order, the cheap way through the
+    // records), then gathered in the order being sorted. Descending inverts the keys, so
+    // that ties still keep their positions.
+    std::vector<std::uint32_t> rowKeys(rows_.size());
+    const Record* records = db_->records.data();
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const int index = rows_[row];
+        const Record& r = records[static_cast<std::size_t>(index)];
+        std::uint32_t key = 0;
         switch (column) {
-        case ColIndex: return static_cast<std::uint32_t>(index);
         case ColGid:
-        case ColGidHex: return r.gid;
-        case ColType: return ranks[r.typeLetter()];
-        case ColFlags: return r.flags;
-        case ColLength: return r.length;
-        case ColOffset: return r.offset;
+        case ColGidHex: key = r.gid; break;
+        case ColType: key = ranks[r.typeLetter()]; break;
+        case ColFlags: key = r.flags; break;
+        case ColLength: key = r.length; break;
+        case ColOffset: key = r.offset; break;
         }
-        return 0;
-    };
-    // Key in the high half, current position in the low half: a plain sort of these is a
-    // stable sort by key. Descending inverts the key, so ties still keep their positions.
-    std::vector<std::uint64_t> packed(order.size());
-    for (std::size_t pos = 0; pos < order.size(); ++pos) {
-        std::uint32_t key = keyOf(order[pos]);
-        if (descending) key = ~key;
-        packed[pos] = (std::uint64_t(key) << 32) | pos;
+        rowKeys[row] = descending ? ~key : key;
     }
-    if (std::is_sorted(packed.begin(), packed.end())) return;
-    std::sort(packed.begin(), packed.end());
-    std::vector<int> sorted(order.size());
-    for (std::size_t i = 0; i < packed.size(); ++i) sorted[i] = order[static_cast<std::uint32_t>(packed[i])];
-    order.swap(sorted);
+    std::vector<std::uint32_t> keys(order.size());
+    for (std::size_t pos = 0; pos < order.size(); ++pos) keys[pos] = rowKeys[static_cast<std::size_t>(order[pos])];
+    if (std::is_sorted(keys.begin(), keys.end())) return;
+    stableSortByKey(keys, order);
+}
+
+void RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs) const {
+    // Rows without a note (or with an empty one) share the smallest key, the empty string:
+    // they keep their order among themselves, before the noted rows (after them when
+    // descending). Few records carry notes, so only those are compared.
+    if (notes_ == nullptr || notes_->empty()) return;
+    // The notes by gid in a flat table (a million lookups in the notes map would each walk
+    // a tree through memory), looked up in row order, the cheap way through the records.
+    std::vector<const QString*> notes;
+    notes.reserve(notes_->size());
+    GidTable notedGids(notes_->size());
+    for (const auto& [gid, text] : *notes_) {
+        if (text.isEmpty()) continue;
+        notedGids.findOrInsert(gid, static_cast<std::uint32_t>(notes.size()));
+        notes.push_back(&text);
+    }
+    std::vector<const QString*> noteOfRow(rows_.size(), nullptr);
+    const Record* records = db_->records.data();
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const std::uint32_t at = notedGids.find(records[static_cast<std::size_t>(rows_[row])].gid);
+        if (at != GidTable::kNone) noteOfRow[row] = notes[at];
+    }
+
+    std::vector<int> plain, noted;
+    plain.reserve(order.size());
+    for (int row : order) (noteOfRow[static_cast<std::size_t>(row)] != nullptr ? noted : plain).push_back(row);
+    const auto less = [&noteOfRow, cs](int a, int b) {
+        return QString::compare(*noteOfRow[static_cast<std::size_t>(a)], *noteOfRow[static_cast<std::size_t>(b)], cs) < 0;
+    };
+    if (descending) std::stable_sort(noted.begin(), noted.end(), [&less](int a, int b) { return less(b, a); });
+    else std::stable_sort(noted.begin(), noted.end(), less);
+    const std::vector<int>& first = descending ? noted : plain;
+    const std::vector<int>& second = descending ? plain : noted;
+    std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), order.begin()));
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
@@ -267,9 +326,17 @@ void RecordTableModel::setDatabase(const Database* db) {
 
 void RecordTableModel::setFilter(const QString& text, std::uint8_t typeLetter) {
     beginResetModel();
-    filterText_ = text.trimmed();
+    const QString trimmed = text.trimmed();
+    // The rows on hand are exactly those of the current filter as long as nothing else has
+    // changed since they were built (every change of the records or notes comes through a
+    // reset that rebuilds them); a filter that can only take fewer records looks among them.
+    const bool narrow = db_ != nullptr && builtFrom_.records == db_->records.data() &&
+                        builtFrom_.count == db_->records.size() &&
+                        filterNarrows(filterText_, typeFilter_, trimmed, typeLetter);
+    filterText_ = trimmed;
     typeFilter_ = typeLetter;
-    rebuildRows();
+    if (narrow) rows_ = filterRecordsAmong(*db_, notes_, filterText_, typeFilter_, rows_);
+    else rebuildRows();
     endResetModel();
 }
 
@@ -300,8 +367,10 @@ void RecordTableModel::setTypeFirst(std::uint8_t letter) {
 
 void RecordTableModel::rebuildRows() {
     rows_.clear();
+    builtFrom_ = {};
     if (db_ == nullptr) return;
     rows_ = filterRecords(*db_, notes_, filterText_, typeFilter_);
+    builtFrom_ = {db_->records.data(), db_->records.size()};
 }
 
 }  // namespace tallow

@@ -45,7 +45,7 @@ public:
     bool sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs) const;
     // Reorders `order` (model rows) stably by the sort keys of `column`, exactly as
     // std::stable_sort with sortKeyLess (reversed for descending) would, but in one pass of
-    // key extraction and a sort of packed integers instead of a comparison per record pair.
+    // key extraction and a radix sort of integer keys instead of a comparison per record pair.
     void sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder, Qt::CaseSensitivity cs) const;
 
     const QString& filterText() const { return filterText_; }
@@ -56,6 +56,7 @@ private:
     void rebuildRows();
     const Record* recordAtRow(int row) const;
     const QString* noteFor(std::uint32_t gid) const;
+    void sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs) const;
     // The rank of each type letter under the Type key: equal ranks for equal keys.
     std::array<std::uint32_t, 256> typeRanks(Qt::CaseSensitivity cs) const;
 
@@ -65,6 +66,12 @@ private:
     std::uint8_t typeFilter_ = 0;
     std::uint8_t typeFirst_ = 0;
     const NotesMap* notes_ = nullptr;
+    // The record list the rows were last built from in full: a filter change narrows the
+    // rows on hand only while it is still the same.
+    struct BuiltFrom {
+        const Record* records = nullptr;
+        std::size_t count = 0;
+    } builtFrom_;
 };
 
 }  // namespace tallow

@@ -273,5 +273,125 @@ TEST(RecordFilter, SameRowsAsThePlainRulesOnGeneratedDatabases) {
     }
 }
 
+// However the pass is spread over threads, in chunks of whatever size, the rows are the
+// same, in the same order.
+const FilterRun kThreadedRuns[] = {{4, 1}, {3, 7}, {8, 64}};
+
+TEST(RecordFilter, ThreadsFindTheSameRowsInTheSameOrder) {
+    for (unsigned seed = 21; seed <= 22; ++seed) {
+        Generated g(seed);
+        for (const QString& text : g.filterTexts()) {
+            const auto expected = filterRecords(g.db, &g.notes, text, 0, {1, 0});
+            for (const FilterRun& run : kThreadedRuns)
+                ASSERT_EQ(filterRecords(g.db, &g.notes, text, 0, run), expected)
+                    << "seed " << seed << " text '" << text.toStdString() << "' threads " << run.threads
+                    << " chunk " << run.chunkRecords;
+        }
+    }
+}
+
+// The pass over a list of candidates takes exactly the candidates that the whole pass takes.
+TEST(RecordFilter, AmongCandidatesTakesTheCandidatesThatPass) {
+    Generated g(7);
+    std::vector<int> everyThird, all;
+    for (int i = 0; i < static_cast<int>(g.db.records.size()); ++i) {
+        all.push_back(i);
+        if (i % 3 == 0) everyThird.push_back(i);
+    }
+    for (const QString& text : g.filterTexts()) {
+        const auto whole = reference::filterRecords(g.db, &g.notes, text, 0);
+        std::vector<int> expected;
+        std::set_intersection(whole.begin(), whole.end(), everyThird.begin(), everyThird.end(),
+                              std::back_inserter(expected));
+        for (const FilterRun& run : {FilterRun{1, 0}, FilterRun{3, 5}}) {
+            ASSERT_EQ(filterRecordsAmong(g.db, &g.notes, text, 0, everyThird, run), expected) << text.toStdString();
+            ASSERT_EQ(filterRecordsAmong(g.db, &g.notes, text, 0, all, run), whole) << text.toStdString();
+            ASSERT_TRUE(filterRecordsAmong(g.db, &g.notes, text, 0, {}, run).empty());
+        }
+    }
+}
+
+struct NarrowCase {
+    const char* name;
+    QString before;
+    char beforeType;
+    QString after;
+    char afterType;
+    bool narrows;
+};
+
+void PrintTo(const NarrowCase& c, std::ostream* os) { *os << c.name; }
+
+class NarrowCases : public ::testing::TestWithParam<NarrowCase> {};
+
+TEST_P(NarrowCases, SaysWhetherTheNextRowsLieAmongThePrevious) {
+    const NarrowCase& c = GetParam();
+    EXPECT_EQ(filterNarrows(c.before, static_cast<std::uint8_t>(c.beforeType), c.after,
+                            static_cast<std::uint8_t>(c.afterType)),
+              c.narrows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordFilter, NarrowCases,
+    ::testing::Values(
+        NarrowCase{"letter_typed", "hel", 0, "hell", 0, true},
+        NarrowCase{"from_nothing", "", 0, "zq", 0, true},
+        NarrowCase{"text_typed_in_front", "llo", 0, "hello", 0, true},
+        NarrowCase{"letter_deleted", "hell", 0, "hel", 0, false},
+        NarrowCase{"other_text", "hello", 0, "help", 0, false},
+        NarrowCase{"other_case_is_not_assumed", "hello", 0, "Hello world", 0, false},
+        NarrowCase{"same_text_after_trimming", " 12 ", 0, "12", 0, true},
+        NarrowCase{"trailing_space_typed", "room", 0, "room ", 0, true},
+        NarrowCase{"becomes_an_atom_number", "1", 0, "12", 0, false},
+        NarrowCase{"from_nothing_to_an_atom_number", "", 0, "7", 0, false},
+        NarrowCase{"stays_an_atom_number_above_range", "6553", 0, "65536", 0, true},
+        NarrowCase{"sign_makes_no_atom", "-", 0, "-5", 0, true},
+        NarrowCase{"becomes_a_byte_pattern", "8c 1", 0, "8c 16", 0, false},
+        NarrowCase{"three_hex_digits_become_a_pattern", "abc", 0, "abcd", 0, false},
+        NarrowCase{"short_hex_becomes_a_pattern", "ff", 0, "ff00", 0, false},
+        NarrowCase{"pattern_grows", "8c 16", 0, "8c 16 ff", 0, true},
+        NarrowCase{"pattern_grows_in_front", "8c16", 0, "ff8c16", 0, true},
+        NarrowCase{"pattern_shifted_by_a_digit", "8c16", 0, "f8c16f", 0, false},
+        NarrowCase{"odd_digits_leave_no_pattern", "8c16", 0, "8c16f", 0, true},
+        NarrowCase{"hex_gid_never_a_pattern", "0x1a", 0, "0x1a2b", 0, true},
+        NarrowCase{"not_hex_any_more", "abcd", 0, "abcdz", 0, true},
+        NarrowCase{"type_chosen", "hel", 0, "hel", 'p', true},
+        NarrowCase{"type_chosen_and_letter_typed", "hel", 0, "hell", 't', true},
+        NarrowCase{"type_cleared", "hel", 'p', "hel", 0, false},
+        NarrowCase{"type_changed", "hel", 'p', "hel", 't', false},
+        NarrowCase{"same_type_other_text", "hel", 't', "hex", 't', false},
+        NarrowCase{"same_type_letter_typed", "hel", 't', "hell", 't', true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whenever the previous rows may be narrowed, the next filter's rows are a subset of them,
+// so looking among them finds all: each text of the generated databases, extended by one
+// character of every kind, and its narrowed rows against the plain rules.
+TEST(RecordFilter, NarrowingFindsWhatTheWholePassFinds) {
+    const QString extensions[] = {QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("F"), QStringLiteral(" "),
+                                  QStringLiteral("z"), QStringLiteral("0"), QStringLiteral("x"), QStringLiteral("\u00e4")};
+    int narrowed = 0, refused = 0;
+    for (unsigned seed = 11; seed <= 13; ++seed) {
+        Generated g(seed);
+        for (const QString& text : g.filterTexts()) {
+            const auto before = reference::filterRecords(g.db, &g.notes, text, 0);
+            for (const QString& more : extensions) {
+                for (const QString& next : {text + more, more + text}) {
+                    const auto after = reference::filterRecords(g.db, &g.notes, next, 0);
+                    if (!filterNarrows(text, 0, next, 0)) {
+                        ++refused;
+                        continue;
+                    }
+                    ++narrowed;
+                    ASSERT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()))
+                        << "'" << text.toStdString() << "' -> '" << next.toStdString() << "'";
+                    ASSERT_EQ(filterRecordsAmong(g.db, &g.notes, next, 0, before), after);
+                }
+            }
+        }
+    }
+    EXPECT_GT(narrowed, 1000);
+    EXPECT_GT(refused, 100);
+}
+
 }  // namespace
 }  // namespace tallow

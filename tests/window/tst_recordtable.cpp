@@ -2,11 +2,14 @@
 // header clicks, and what each column shows.
 
 #include "app/window/recordtablemodel.h"
+#include "support_editing.h"
 #include "support_fakeprompter.h"
 #include "support_window.h"
+#include "tests/app/recordfilter_reference.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
@@ -49,6 +52,8 @@ private slots:
         QCOMPARE(window_->database().records.size(), 7u);
     }
     void cleanup() {
+        // Notes written by a test must not show up in the next one's table.
+        QFile::remove(notesPathFor(window_->filePath()));
         QCOMPARE(prompter_.unexpected, 0);
         prompter_.prompts.clear();
         window_.reset();
@@ -79,6 +84,55 @@ private slots:
         QCOMPARE(shownRecords(*window_), expected);
         // The first row becomes current, so the inspector follows the filter.
         QCOMPARE(currentRecord(*window_), expected.isEmpty() ? -1 : expected.first());
+    }
+
+    // Keystroke after keystroke, with records and notes edited in between, the table shows
+    // exactly the rows the plain filter rules give for the database as it is then: a
+    // filter that extends the previous one looks among the previous rows, and an edit
+    // makes those rows new.
+    void keystrokesWithEditsBetween() {
+        const QStringList steps = {
+            "type hel",         "payload 2 help me", "type p",    "payload 2 nothing", "back",
+            "add hello again",  "type l",            "delete 0",  "back",              "back",
+            "clear",            "select 3",          "note zebra", "type zeb",         "select 3",
+            "note zoo",         "type r",            "back",      "back",              "back",
+            "payload 3 zebra",  "type e",            "type b",
+        };
+        QLineEdit* edit = window_->filterEdit();
+        for (const QString& step : steps) {
+            const QString verb = step.section(' ', 0, 0);
+            const QString rest = step.section(' ', 1);
+            Database& db = WindowTestAccess::database(*window_);
+            if (verb == "type") {
+                QTest::keyClicks(edit, rest);
+            } else if (verb == "back") {
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            } else if (verb == "clear") {
+                edit->clear();
+            } else if (verb == "select") {
+                selectRecord(*window_, rest.toInt());
+                QCOMPARE(currentRecord(*window_), rest.toInt());
+            } else if (verb == "payload") {
+                const int index = rest.section(' ', 0, 0).toInt();
+                const QByteArray text = rest.section(' ', 1).toLatin1();
+                replacePayload(db, static_cast<std::size_t>(index), Payload(Bytes(text.begin(), text.end())));
+                WindowTestAccess::refreshAfterEdit(*window_, index);
+            } else if (verb == "add") {
+                const QByteArray text = rest.toLatin1();
+                addRecord(db, makeRecord(0x99, 't', Payload(Bytes(text.begin(), text.end()))));
+                WindowTestAccess::refreshAfterEdit(*window_, static_cast<int>(db.records.size()) - 1);
+            } else if (verb == "delete") {
+                WindowTestAccess::deleteRecord(*window_, rest.toInt());
+            } else if (verb == "note") {
+                editing::runCommand(*window_, prompter_, "Record &note...", {"multiLineText=" + rest});
+            }
+            const std::vector<int> expected =
+                reference::filterRecords(window_->database(), &window_->notes(), edit->text(), 0);
+            QVERIFY2(shownRecords(*window_) == RecordList(expected.begin(), expected.end()),
+                     qPrintable(QStringLiteral("after '%1', filter '%2'").arg(step, edit->text())));
+        }
+        QCOMPARE(edit->text(), QStringLiteral("zeb"));
+        QCOMPARE(shownRecords(*window_), RecordList{3});
     }
 
     void typeCombo_data() {

@@ -16,6 +16,16 @@
 using namespace tallow;
 using namespace tallow::fixture;
 
+// Counts the sort keys asked for one by one: the proxy reads them in bulk instead.
+class CountingModel : public RecordTableModel {
+public:
+    mutable int sortKeyRequests = 0;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == SortRole) ++sortKeyRequests;
+        return RecordTableModel::data(index, role);
+    }
+};
+
 class SortProxyTest : public QObject {
     Q_OBJECT
 
@@ -34,10 +44,11 @@ private slots:
         std::mt19937 rng(11);
         const char letters[] = {'a', 'p', 't', 'b', 'l', 'x', 'X', 0, char(0xe9)};
         for (int i = 0; i < 400; ++i) {
-            Record r = makeRecord(static_cast<std::uint32_t>(rng() % 60), static_cast<std::uint8_t>(letters[rng() % 9]),
-                                  Payload(Bytes(rng() % 5, 1)));
+            // Half the gids and offsets small (many equal keys), half over the whole 32 bits.
+            const std::uint32_t gid = i % 2 ? static_cast<std::uint32_t>(rng() % 60) : static_cast<std::uint32_t>(rng());
+            Record r = makeRecord(gid, static_cast<std::uint8_t>(letters[rng() % 9]), Payload(Bytes(rng() % 5, 1)));
             r.flags |= static_cast<std::uint16_t>((rng() % 4) << 8);
-            r.offset = static_cast<std::uint32_t>(rng() % 50);
+            r.offset = i % 3 ? static_cast<std::uint32_t>(rng() % 50) : static_cast<std::uint32_t>(rng());
             r.length = static_cast<std::uint32_t>(rng() % 7) * 0x40000000u;  // large unsigned values too
             addRecord(db_, r);
             db_.records.back().length = r.length;
@@ -132,6 +143,29 @@ private slots:
         QCOMPARE(selected.column(), 2);
         QCOMPARE(model.recordIndexAt(fast.mapToSource(selected).row()), record);
         QCOMPARE(fast.mapFromSource(fast.mapToSource(selected)), QModelIndex(selected));
+    }
+
+    // With a selection held (persistent indexes, as a view keeps them) a sort asks for no
+    // key through data(): the base class must not sort a mapping of its own on the side.
+    void sortsWithoutAskingForKeysOneByOne() {
+        CountingModel model;
+        model.setDatabase(&db_);
+        model.setNotes(&notes_);
+        RecordSortProxy fast;
+        fast.setSourceModel(&model);
+        fast.setSortRole(RecordTableModel::SortRole);
+        fast.setSortCaseSensitivity(Qt::CaseInsensitive);
+        const QPersistentModelIndex held(fast.index(5, 0));
+        const int record = model.recordIndexAt(fast.mapToSource(held).row());
+        for (int column : {int(RecordTableModel::ColLength), int(RecordTableModel::ColType), -1,
+                           int(RecordTableModel::ColNote), int(RecordTableModel::ColGid)}) {
+            fast.sort(column, Qt::DescendingOrder);
+            QCOMPARE(model.recordIndexAt(fast.mapToSource(held).row()), record);
+        }
+        model.setTypeFirst('t');
+        model.setFilter(QStringLiteral("1"), 0);
+        fast.sort(RecordTableModel::ColOffset, Qt::AscendingOrder);
+        QCOMPARE(model.sortKeyRequests, 0);
     }
 
     void emptyAndMissingSourcesGiveEmptyTables() {
