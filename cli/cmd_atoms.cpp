@@ -5,6 +5,9 @@
 #include "atoms/panetext.h"
 #include "core/vocabulary.h"
 
+#include <cstdio>
+#include <string>
+
 namespace tallow::cli {
 namespace {
 
@@ -41,10 +44,23 @@ int runAtoms(const QStringList& args) {
         return kExitOk;
     }
     Bytes scratch;
-    const std::string text = atomsPaneText(decodedView(record, scratch), table);
-    // Through QString, as the pane reads it: bytes that are not UTF-8 show as replacement characters.
-    const QByteArray shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
-    printOut(shown.isEmpty() ? QByteArray("\n") : shown);
+    const AtomListing listing(decodedView(record, scratch), table);
+    // Written a batch of lines at a time, so a huge stream never needs its whole listing in memory.
+    // Through QString, as the pane reads it: bytes that are not UTF-8 show as replacement
+    // characters. Batches end at line feeds, which no UTF-8 sequence contains.
+    constexpr std::size_t kBatchLines = 16384;
+    std::string batch;
+    char last = 0;
+    for (std::size_t from = 0; from < listing.lineCount(); from += kBatchLines) {
+        batch.clear();
+        listing.appendLines(batch, from, from + kBatchLines);
+        if (batch.empty()) continue;
+        const QByteArray shown = QString::fromUtf8(batch.data(), static_cast<qsizetype>(batch.size())).toUtf8();
+        std::fwrite(shown.constData(), 1, static_cast<std::size_t>(shown.size()), stdout);
+        last = shown.back();
+    }
+    if (last != '\n') std::fputc('\n', stdout);
+    std::fflush(stdout);
     return kExitOk;
 }
 

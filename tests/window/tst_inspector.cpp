@@ -7,7 +7,7 @@
 #include "support_window.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "app/window/lineview.h"
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
@@ -230,7 +230,7 @@ private slots:
         QFETCH(int, delta);
         QFETCH(int, expected);
         openWindow("name\tnumber\tsource\n");
-        auto* target = qobject_cast<QPlainTextEdit*>(window_->tabWidget()->widget(pane));
+        auto* target = qobject_cast<LineView*>(window_->tabWidget()->widget(pane));
         QVERIFY(target != nullptr);
         const int untouched = window_->atomsPane()->font().pointSize();
         QFont font = target->font();
@@ -240,7 +240,7 @@ private slots:
         sendWheel(target->viewport(), delta, Qt::ControlModifier);
         QCOMPARE(target->font().pointSize(), expected);
         QCOMPARE(target->font().family(), font.family());
-        for (QPlainTextEdit* other : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
+        for (LineView* other : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
             if (other != target) QCOMPARE(other->font().pointSize(), untouched);
     }
 

@@ -7,8 +7,9 @@
 #include "support_inspector.h"
 #include "support_window.h"
 
-#include <QLabel>
-#include <QPlainTextEdit>
+#include "app/window/lineview.h"
+#include "app/window/pictureview.h"
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -83,6 +84,12 @@ private:
         window_->openDatabase(writeDatabase(dir_, "pictures.idx", file));
         QVERIFY(window_->database().valid);
         QCOMPARE(window_->tabWidget()->currentIndex(), int(TextTab));
+    }
+
+    // Selects a record and waits for its picture step to finish.
+    void showRecord(int index) {
+        selectRecord(*window_, index);
+        QVERIFY2(waitForPicture(*window_), "the picture step did not finish");
     }
 
     void wheelOverPicture(int delta, int times = 1) {
@@ -190,9 +197,9 @@ private slots:
         if (coded) target.enc();
         openWindow({target});
         if (timeLimitMs > 0) window_->converterRunner().timeLimitMs = timeLimitMs;
-        selectRecord(*window_, 1);
+        showRecord(1);
 
-        QLabel* imageLabel = window_->imageLabel();
+        PictureView* imageLabel = window_->imageLabel();
         QCOMPARE(imageLabel->textFormat(), Qt::PlainText);
         QCOMPARE(imageLabel->text(), label);
         QCOMPARE(imageLabel->toolTip(), tooltip);
@@ -203,14 +210,14 @@ private slots:
 
         if (label.isEmpty()) {
             QCOMPARE(window_->currentPicture().size(), sourceImage().size());
-            QCOMPARE(imageLabel->pixmap().size(), sourceImage().size());
+            QCOMPARE(imageLabel->picture().size(), sourceImage().size());
             QCOMPARE(imageLabel->size(), sourceImage().size());
-            const QImage picture = window_->currentPicture().toImage();
+            const QImage picture = window_->currentPicture();
             QVERIFY(nearColour(picture.pixelColor(2, 2), sourceImage().pixelColor(2, 2)));
             QVERIFY(nearColour(picture.pixelColor(37, 17), sourceImage().pixelColor(37, 17)));
         } else {
             QVERIFY(window_->currentPicture().isNull());
-            QVERIFY(imageLabel->pixmap().isNull());
+            QVERIFY(!imageLabel->hasPicture());
             QVERIFY(imageLabel->width() >= 360 && imageLabel->height() >= 120);
         }
     }
@@ -221,24 +228,24 @@ private slots:
                     rec(kGid, 'p', "JGNOTHING"), rec(kGid, 'p', "JGFAIL:broken"),
                     rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
 
-        selectRecord(*window_, 1);
+        showRecord(1);
         QVERIFY(!window_->currentPicture().isNull());
         wheelOverPicture(120, 3);
         QVERIFY(window_->zoomFactor() > 1.5);
 
         // A converter that reports success but writes nothing must not show the previous output.
-        selectRecord(*window_, 2);
+        showRecord(2);
         QVERIFY(window_->currentPicture().isNull());
         QCOMPARE(window_->zoomFactor(), 1.0);
         QCOMPARE(window_->imageLabel()->text(), kCouldNot + kJgLine);
 
-        selectRecord(*window_, 3);
+        showRecord(3);
         QCOMPARE(window_->decoderMessage(), QStringLiteral("broken"));
-        selectRecord(*window_, 4);
+        showRecord(4);
         QCOMPARE(window_->decoderMessage(), QString());
         QCOMPARE(window_->imageLabel()->toolTip(), QStringLiteral("PNG record"));
 
-        selectRecord(*window_, 0);
+        showRecord(0);
         QVERIFY(window_->currentPicture().isNull());
         QCOMPARE(window_->imageLabel()->text(), kNotPicture);
         QCOMPARE(window_->imageLabel()->toolTip(), QString());
@@ -251,7 +258,7 @@ private slots:
         const ScopedEnv log("AOLDB_LOG", QString::fromStdString(dir_.file("no-such-folder/pictures.log")));
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         QVERIFY(!window_->currentPicture().isNull());
         QVERIFY(!QFileInfo::exists(QString::fromStdString(dir_.file("no-such-folder"))));
     }
@@ -279,7 +286,7 @@ private slots:
         QFETCH(QSize, labelSize);
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(twoColourImage(100, 60, Qt::red, Qt::blue), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
 
         wheelOverPicture(delta, steps);
         QVERIFY2(std::abs(window_->zoomFactor() - zoom) < 1e-9, qPrintable(QString::number(window_->zoomFactor())));
@@ -290,7 +297,7 @@ private slots:
     void wheelOverThePictureItselfZooms() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         sendWheel(window_->imageLabel(), 120, Qt::ControlModifier);
         QCOMPARE(window_->zoomFactor(), 1.15);
         sendWheel(window_->imageLabel(), 120, Qt::NoModifier);
@@ -300,7 +307,7 @@ private slots:
     void wheelWithoutPictureDoesNothing() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'b', "no picture")});
-        selectRecord(*window_, 1);
+        showRecord(1);
         window_->tabWidget()->setCurrentIndex(ImageTab);
         const QSize before = window_->imageLabel()->size();
         wheelOverPicture(120, 3);
@@ -313,7 +320,7 @@ private slots:
     void openingAnEmptyFileForgetsThePicture() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         QVERIFY(!window_->currentPicture().isNull());
         window_->openDatabase(writeDatabase(dir_, "empty.idx", FileBuilder()));
         QVERIFY(window_->currentPicture().isNull());
@@ -323,13 +330,13 @@ private slots:
         wheelOverPicture(120, 2);
         QVERIFY(window_->currentPicture().isNull());
         QCOMPARE(window_->zoomFactor(), 1.0);
-        QVERIFY(window_->imageLabel()->pixmap().isNull());
+        QVERIFY(!window_->imageLabel()->hasPicture());
     }
 
     void zoomKeepsTheScrollPosition() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(twoColourImage(1200, 900, Qt::red, Qt::blue), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         QScrollBar* h = window_->imageScrollArea()->horizontalScrollBar();
         QScrollBar* v = window_->imageScrollArea()->verticalScrollBar();
         QVERIFY(h->maximum() > 0 && v->maximum() > 0);
@@ -354,7 +361,7 @@ private slots:
     void ctrlZeroResetsFontsAndZoom() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         wheelOverPicture(120, 5);
         sendWheel(window_->hexPane()->viewport(), 120, Qt::ControlModifier);
         sendWheel(window_->atomsPane()->viewport(), -120, Qt::ControlModifier);
@@ -369,7 +376,7 @@ private slots:
 
         QCOMPARE(window_->zoomFactor(), 1.0);
         QCOMPARE(window_->imageLabel()->size(), sourceImage().size());
-        for (QPlainTextEdit* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
+        for (LineView* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
             QCOMPARE(pane->font().pointSize(), window_->baseFontSize());
         QVERIFY(window_->hexPane()->font().bold());  // only the size goes back
     }
