@@ -26,9 +26,10 @@ QByteArray rawBytes(ByteView bytes) {
 QImage readFrom(QIODevice* device, bool* tooLarge = nullptr) {
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
+    // Asked before reading: a failed read leaves nothing to ask.
+    const QSize size = tooLarge ? reader.size() : QSize();
     QImage image = reader.read();
     if (image.isNull() && tooLarge) {
-        const QSize size = reader.size();
         const qint64 limitBytes = static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024;
         *tooLarge = size.isValid() && limitBytes > 0 &&
                     static_cast<qint64>(size.width()) * size.height() * 4 > limitBytes;

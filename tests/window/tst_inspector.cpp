@@ -6,8 +6,12 @@
 #include "support_inspector.h"
 #include "support_window.h"
 
-#include <QLineEdit>
 #include "app/window/lineview.h"
+#include "app/window/panefindbar.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
@@ -261,6 +265,119 @@ private slots:
         sendWheel(window_->textPane()->viewport(), -120, Qt::NoModifier);
         QVERIFY(bar->value() > 0);
         QCOMPARE(window_->textPane()->font().pointSize(), size - 1);
+    }
+
+    // Text the program stores itself is UTF-8; bytes that are not valid UTF-8 stay Latin-1, and
+    // lines end where a plain-text editor would end them.
+    void textEncodingAndLines_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("UTF-8") << QByteArray("h\xc3\xa9llo \xe2\x82\xac") << QString::fromUtf8("h\u00e9llo \u20ac") << 1;
+        QTest::newRow("not UTF-8: Latin-1") << QByteArray("h\xe9llo \xc3") << QString::fromUtf8("h\u00e9llo \u00c3") << 1;
+        QTest::newRow("overlong form is not UTF-8") << QByteArray("\xc0\xaf") << QString::fromUtf8("\u00c0\u00af") << 1;
+        QTest::newRow("CR LF, CR and LF each end a line")
+            << QByteArray("a\r\nb\rc\nd") << QStringLiteral("a\nb\nc\nd") << 4;
+        QTest::newRow("a final line feed leaves an empty line") << QByteArray("a\n") << QStringLiteral("a\n") << 2;
+    }
+    void textEncodingAndLines() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, shown);
+        QFETCH(int, lines);
+        openWindow("name\tnumber\tsource\n",
+                   FileBuilder().record(rec(1, 'l', "first")).record(rec(2, 't', Bytes(payload.begin(), payload.end()))));
+        selectRecord(*window_, 1);
+        QCOMPARE(window_->textPane()->toPlainText(), shown);
+        QCOMPARE(window_->textPane()->source().lineCount(), qsizetype(lines));
+    }
+
+    // Records far beyond what a laid-out text could hold show at once, whole.
+    void hugeRecordsAreShownWhole() {
+        Bytes atoms(2'000'000, 0x61);
+        Bytes line(4'000'000, 'x');
+        line.back() = 'E';
+        openWindow("name\tnumber\tsource\n",
+                   FileBuilder().record(rec(1, 'l', "first")).record(rec(2, 'a', atoms)).record(rec(3, 't', line)));
+
+        selectRecord(*window_, 1);
+        const LineSource& listing = window_->atomsPane()->source();
+        QCOMPARE(listing.lineCount(), qsizetype(2'000'001));
+        QCOMPARE(listing.lineSlice(1'999'999, 0, 100), QStringLiteral("atom$proto-1_1"));
+        window_->atomsPane()->verticalScrollBar()->setValue(window_->atomsPane()->verticalScrollBar()->maximum());
+        QVERIFY(window_->atomsPane()->firstVisibleLine() > 1'999'000);
+
+        selectRecord(*window_, 2);
+        const LineSource& text = window_->textPane()->source();
+        QCOMPARE(text.lineCount(), qsizetype(1));
+        QCOMPARE(text.lineLength(0), qsizetype(4'000'000));
+        QCOMPARE(text.lineSlice(0, 3'999'998, 10), QStringLiteral("xE"));
+        QScrollBar* across = window_->textPane()->horizontalScrollBar();
+        QVERIFY(across->maximum() > 1'000'000);
+        across->setValue(across->maximum());
+        window_->textPane()->viewport()->repaint();  // paints only the slice at the end
+    }
+
+    // Sixteen bytes a row at any width: a narrow pane scrolls sideways instead of wrapping.
+    void hexRowsNeverWrap() {
+        openWindow("name\tnumber\tsource\n",
+                   FileBuilder().record(rec(1, 'l', "first")).record(rec(2, 'b', repeatByte('Z', 64))));
+        window_->tabWidget()->setCurrentIndex(HexTab);
+        selectRecord(*window_, 1);
+        window_->resize(500, 400);
+        QTest::qWait(20);
+        QCOMPARE(window_->hexPane()->source().lineCount(), qsizetype(5));  // four rows and the empty last line
+        QVERIFY(window_->hexPane()->horizontalScrollBar()->maximum() > 0);
+    }
+
+    void selectAllCopiesThePane() {
+        openWindow("name\tnumber\tsource\n", FileBuilder().record(rec(1, 't', "one\ntwo")));
+        LineView* pane = window_->textPane();
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(pane->selectedText(), QStringLiteral("one\ntwo"));
+        QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
+    }
+
+    // Edit > Find in Pane: Enter and F3 go forward, Shift+Enter and Shift+F3 back, both wrap
+    // around; case does not matter; Escape closes the bar.
+    void findInPanes() {
+        openWindow("name\tnumber\tsource\n",
+                   FileBuilder().record(rec(1, 't', "alpha\nbeta\nbeta ALPHA\ngamma")).record(rec(2, 'a', bytesOf({0x61, 0x62, 0x61}))));
+        auto* bar = window_->findChild<PaneFindBar*>();
+        QVERIFY(bar != nullptr);
+        QVERIFY(!bar->isVisible());
+        trigger(window_.get(), QStringLiteral("Find in &Pane..."));
+        QVERIFY(bar->isVisible());
+        QTest::keyClicks(bar->edit(), QStringLiteral("alpha"));
+
+        LineView* pane = window_->textPane();
+        auto selectedLine = [pane] { return pane->hasSelection() ? pane->selectedText() : QString(); };
+        QTest::keyClick(bar->edit(), Qt::Key_Return);
+        QCOMPARE(selectedLine(), QStringLiteral("alpha"));
+        trigger(window_.get(), QStringLiteral("Find &Next in Pane"));
+        QCOMPARE(selectedLine(), QStringLiteral("ALPHA"));
+        trigger(window_.get(), QStringLiteral("Find &Next in Pane"));
+        QCOMPARE(selectedLine(), QStringLiteral("alpha"));  // wrapped to the top
+        QTest::keyClick(bar->edit(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(selectedLine(), QStringLiteral("ALPHA"));  // and back round the top
+
+        bar->edit()->setText(QStringLiteral("delta"));
+        QTest::keyClick(bar->edit(), Qt::Key_Return);
+        QCOMPARE(bar->status(), QStringLiteral("Not found"));
+
+        // The Atoms pane, whose lines are made on demand.
+        selectRecord(*window_, 1);
+        bar->edit()->setText(QStringLiteral("PROTO-1_2"));
+        QTest::keyClick(bar->edit(), Qt::Key_Return);
+        QCOMPARE(window_->atomsPane()->selectedText(), QStringLiteral("proto-1_2"));
+
+        window_->tabWidget()->setCurrentIndex(ImageTab);
+        QTest::keyClick(bar->edit(), Qt::Key_Return);
+        QCOMPARE(bar->status(), QStringLiteral("This pane has no text to search"));
+
+        QTest::keyClick(bar->edit(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
     }
 };
 
