@@ -33,22 +33,26 @@ void MainWindow::onSelectionChanged() {
 
 void MainWindow::inspectRecord(int index) {
     const Record& record = m_database.records[static_cast<std::size_t>(index)];
+    // The decoded payload as a value the panes can keep: the record's own bytes when stored
+    // plain (shared, not copied), otherwise a decoded copy.
     Bytes scratch;
-    const ByteView payload = decodedView(record, scratch);
+    decodedView(record, scratch);
+    const Payload decoded = (record.flags & kFlagEnc) ? Payload(std::move(scratch)) : record.payload;
+    const ByteView payload = decoded.view();
     const std::uint8_t type = record.typeLetter();
 
     m_hexPane->setPlainText(QString::fromLatin1(hexDump(payload, kHexDumpLimit)));
 
     if (type == 'a') {
         // Listed lazily: a stream of millions of atoms shows at once and costs little memory.
-        m_atomsPane->setSource(atomListingSource(payload, m_atomTable));
+        m_atomsPane->setSource(atomListingSource(decoded, m_atomTable));
         m_tabWidget->setCurrentWidget(m_atomsPane);
     } else {
         m_atomsPane->setPlainText(QStringLiteral("(not an atom record)"));
     }
 
     if (type == 't') {
-        m_textPane->setPlainText(textRecordText(payload));
+        m_textPane->setSource(textRecordSource(decoded));
         m_tabWidget->setCurrentWidget(m_textPane);
     } else {
         m_textPane->setPlainText(QStringLiteral("(not a text record)"));

@@ -8,6 +8,7 @@
 
 #include "app/window/lineview.h"
 #include "app/window/panefindbar.h"
+#include "app/window/panesources.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -289,6 +290,39 @@ private slots:
         selectRecord(*window_, 1);
         QCOMPARE(window_->textPane()->toPlainText(), shown);
         QCOMPARE(window_->textPane()->source().lineCount(), qsizetype(lines));
+    }
+
+    // The Text pane decodes only what it shows; any slice of any line must still be exactly
+    // that slice of the whole text, for long lines of several-byte characters too.
+    void textSlicesMatchTheWholeText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("latin1");
+        QString wide;
+        for (int i = 0; i < 30000; ++i) wide += i % 7 == 0 ? QStringLiteral("\U0001D11E") : i % 3 == 0 ? QStringLiteral("\u00e9") : QStringLiteral("a");
+        QTest::newRow("long UTF-8 line with four-byte characters") << wide + QStringLiteral("\nend") << false;
+        QTest::newRow("short UTF-8 lines and a paragraph separator")
+            << QStringLiteral("caf\u00e9\u2029na\u00efve\r\nok\r\u20ac") << false;
+        QString latin;
+        for (int i = 0; i < 100000; ++i) latin += QChar(0xA0 + i % 90);
+        QTest::newRow("long Latin-1 line") << latin << true;
+    }
+    void textSlicesMatchTheWholeText() {
+        QFETCH(QString, text);
+        QFETCH(bool, latin1);
+        const QByteArray bytes = latin1 ? text.toLatin1() + QByteArray("\xff\xfe") : text.toUtf8();
+        const QString whole = latin1 ? QString::fromLatin1(bytes) : text;
+        const auto source = textRecordSource(Payload(Bytes(bytes.begin(), bytes.end())));
+        const QStringList lines = QString(whole).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                      .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                      .replace(QChar(0x2029), QLatin1Char('\n'))
+                                      .split(QLatin1Char('\n'));
+        QCOMPARE(source->lineCount(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(source->lineLength(i), lines[i].size());
+            for (qsizetype from : {qsizetype(0), qsizetype(1), qsizetype(4095), qsizetype(4097), lines[i].size() / 2,
+                                   std::max<qsizetype>(0, lines[i].size() - 3), qsizetype(80000)})
+                QCOMPARE(source->lineSlice(i, from, 200), lines[i].mid(from, 200));
+        }
     }
 
     // Records far beyond what a laid-out text could hold show at once, whole.
