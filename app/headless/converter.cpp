@@ -127,8 +127,6 @@ bool ConverterRunner::run(const QByteArray& bytes, QString& outputPath, const st
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
     const int limit = limitMs < 0 ? timeLimitMs : std::min(limitMs, timeLimitMs);
-    QElapsedTimer clock;
-    clock.start();
     process.start(program.absoluteFilePath(), {inputPath, outputPath});
     if (!process.waitForStarted(std::max(limit, 1))) {
         if (process.error() == QProcess::FailedToStart)
@@ -138,6 +136,8 @@ bool ConverterRunner::run(const QByteArray& bytes, QString& outputPath, const st
         return false;
     }
     const qint64 group = process.processId();
+    QElapsedTimer clock;  // the limit counts from the converter's start, as a busy machine may be slow to start it
+    clock.start();
 
     QByteArray errors;
     bool errorsCut = false;

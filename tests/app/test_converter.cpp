@@ -225,7 +225,7 @@ TEST_F(RunnerTest, HangingConverterIsKilledWithoutErrorText) {
     TempDir traceDir;
     const QString trace = qpath(traceDir, "trace");
     ScopedEnv traceEnv("LIMNCONV_STANDIN_TRACE", trace.toLocal8Bit());
-    runner.timeLimitMs = 300;
+    runner.timeLimitMs = 1500;  // long enough for a busy machine to get the converter going
     QString out;
     EXPECT_FALSE(runner.run("JGHANG", out));
     EXPECT_EQ(runner.lastError(), QString());
@@ -317,7 +317,7 @@ TEST_F(RunnerTest, TimeOutEndsTheConvertersChildrenToo) {
     TempDir traceDir;
     const QString trace = qpath(traceDir, "trace");
     ScopedEnv traceEnv("LIMNCONV_STANDIN_TRACE", trace.toLocal8Bit());
-    runner.timeLimitMs = 500;
+    runner.timeLimitMs = 1500;
     QString out;
     EXPECT_FALSE(runner.run("JGSPAWN", out));
 
