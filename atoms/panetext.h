@@ -23,6 +23,7 @@ inline constexpr char kAtomNamesMissingNote[] = "\n(note: atoms-verified.tsv not
 class AtomListing {
 public:
     AtomListing(ByteView stream, const AtomTable& table);
+    AtomListing(ByteView stream, const AtomTable&& table) = delete;  // it would not outlive the listing
 
     std::size_t lineCount() const { return itemCount_ + tail_.size(); }
     // The longest data field of any atom, in bytes (each shows as two hexadecimal digits).

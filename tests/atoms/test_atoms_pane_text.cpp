@@ -87,7 +87,9 @@ TEST(AtomListing, LinesOnDemandMatchTheItemDecoder) {
 }
 
 TEST(AtomListing, LinesPastTheEndAreEmpty) {
-    const AtomListing listing(bytesOf({0x61}), AtomTable());
+    const Bytes stream = bytesOf({0x61});
+    const AtomTable table;
+    const AtomListing listing(stream, table);
     ASSERT_EQ(listing.lineCount(), 4u);  // the atom, two blank lines, the note
     EXPECT_EQ(listing.line(3), kNote.substr(1));
     EXPECT_EQ(listing.line(4), "");
@@ -99,7 +101,8 @@ TEST(AtomListing, LinesPastTheEndAreEmpty) {
 // Ten million bare atoms: counted, and the last one listed from the nearest saved point.
 TEST(AtomListing, HugeStreamListsItsLastLine) {
     const Bytes stream(10'000'000, 0x61);
-    const AtomListing listing(stream, atomtest::loadedEmptyTable());
+    const AtomTable table = atomtest::loadedEmptyTable();
+    const AtomListing listing(stream, table);
     ASSERT_EQ(listing.lineCount(), 10'000'001u);
     EXPECT_EQ(listing.line(9'999'999), "atom$proto-1_1");
     EXPECT_EQ(listing.line(10'000'000), "");
