@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "core/vocabulary.h"
@@ -80,9 +81,10 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
         return;
     }
 
-    // Decoded on the worker; until it answers the pane says that it is working.
+    // Decoded on the worker. Most pictures are back within a frame or two; only when one takes
+    // longer does the pane say that it is working, so quick ones do not flicker.
     const QString kind = QString::fromLatin1(pictureKind(payload));
-    m_imageLabel->setText(QStringLiteral("Decoding the picture..."));
+    m_imageLabel->setText(QString());
     refreshPicture();
     m_imageLabel->setToolTip(kind.isEmpty() ? QString()
                              : typeLetter == 'b' ? QStringLiteral("embedded %1 image inside a binary record").arg(kind)
@@ -93,6 +95,12 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
     m_pictureWork->setProperty("kind", kind);
     m_pictureWork->start(typeLetter, QByteArray(reinterpret_cast<const char*>(payload.data()),
                                                 static_cast<qsizetype>(payload.size())));
+    constexpr int kWorkingTextDelayMs = 150;
+    QTimer::singleShot(kWorkingTextDelayMs, m_pictureWork, [this, job = m_pictureWork->job()] {
+        if (!m_pictureWork->busy() || m_pictureWork->job() != job) return;
+        m_imageLabel->setText(QStringLiteral("Decoding the picture..."));
+        refreshPicture();
+    });
 }
 
 bool MainWindow::pictureBusy() const { return m_pictureWork && m_pictureWork->busy(); }

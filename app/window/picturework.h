@@ -30,6 +30,8 @@ public:
     void start(std::uint8_t typeLetter, QByteArray payload);
     void cancel();
     bool busy() const { return busy_; }
+    // Which request is the newest; changes with every start and cancel.
+    std::uint64_t job() const { return job_; }
 
 signals:
     void finished(const tallow::PictureResult& result);

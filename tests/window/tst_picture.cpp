@@ -309,7 +309,7 @@ private slots:
 
         selectRecord(*window_, 1);
         QVERIFY(window_->pictureBusy());
-        QCOMPARE(window_->imageLabel()->text(), QStringLiteral("Decoding the picture..."));
+        QTRY_COMPARE_WITH_TIMEOUT(window_->imageLabel()->text(), QStringLiteral("Decoding the picture..."), 5000);
         QCOMPARE(window_->tabWidget()->currentIndex(), int(ImageTab));
         QTRY_VERIFY_WITH_TIMEOUT(!fileLines(trace).isEmpty(), 10000);  // the converter is running
         const qint64 converter = fileLines(trace).first().mid(4).toLongLong();
