@@ -27,6 +27,10 @@ QString shownCells(QString slice) {
     return slice;
 }
 
+constexpr int kTabCells = 8;
+// Longer lines show a tab as one cell, so that no long line has to be measured from its start.
+constexpr qsizetype kTabbedLineMax = 4096;
+
 bool isBreak(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator; }
 
 }  // namespace
@@ -142,6 +146,30 @@ void LineView::updateScrollBars() {
     horizontalScrollBar()->setSingleStep(cellWidth() * 2);
 }
 
+LineView::TabbedLine LineView::tabbedLine(qsizetype line) const {
+    TabbedLine out;
+    const qsizetype length = source_->lineLength(line);
+    if (length > kTabbedLineMax) return out;
+    const QString text = source_->lineSlice(line, 0, length);
+    if (!text.contains(QLatin1Char('\t'))) return out;
+    out.cellOf.reserve(static_cast<std::size_t>(length) + 1);
+    for (const QChar c : text) {
+        out.cellOf.push_back(out.shown.size());
+        if (c == QLatin1Char('\t'))
+            out.shown += QString(kTabCells - out.shown.size() % kTabCells, QLatin1Char(' '));
+        else
+            out.shown += c;
+    }
+    out.cellOf.push_back(out.shown.size());
+    return out;
+}
+
+qsizetype LineView::cellOfColumn(qsizetype line, qsizetype column) const {
+    const TabbedLine tabbed = tabbedLine(line);
+    if (tabbed.cellOf.empty()) return column;
+    return tabbed.cellOf[static_cast<std::size_t>(std::clamp<qsizetype>(column, 0, tabbed.cellOf.size() - 1))];
+}
+
 void LineView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const int cw = cellWidth();
@@ -162,29 +190,34 @@ void LineView::paintEvent(QPaintEvent* event) {
         const int top = row * lh;
         if (top + lh < event->rect().top()) continue;
         const qsizetype length = source_->lineLength(line);
-        widest = std::max(widest, length);
+        const TabbedLine tabbed = tabbedLine(line);
+        auto cell = [&tabbed](qsizetype column) {
+            return tabbed.cellOf.empty() ? column
+                                         : tabbed.cellOf[static_cast<std::size_t>(
+                                               std::clamp<qsizetype>(column, 0, tabbed.cellOf.size() - 1))];
+        };
+        const qsizetype lengthCells = cell(length);
+        widest = std::max(widest, lengthCells);
 
-        if (hasSelection() && line >= selFrom.line && line <= selTo.line) {
-            const qsizetype from = line == selFrom.line ? selFrom.column : 0;
-            // A selection running on past the line's end takes its line break along: show a cell of it.
-            const qsizetype to = line == selTo.line ? selTo.column : length + 1;
-            if (to > from) {
-                const QRect band(static_cast<int>(from * cw - xOffset), top, static_cast<int>((to - from) * cw), lh);
-                painter.fillRect(band, pal.brush(QPalette::Highlight));
-            }
+        const bool selected = hasSelection() && line >= selFrom.line && line <= selTo.line;
+        // The selection in cells; running on past the line's end it takes the line break along.
+        const qsizetype selStart = selected ? cell(line == selFrom.line ? selFrom.column : 0) : 0;
+        const qsizetype selEnd = selected ? (line == selTo.line ? cell(selTo.column) : lengthCells + 1) : 0;
+        if (selEnd > selStart) {
+            const QRect band(static_cast<int>(selStart * cw - xOffset), top, static_cast<int>((selEnd - selStart) * cw), lh);
+            painter.fillRect(band, pal.brush(QPalette::Highlight));
         }
-        if (firstCell >= length) continue;
-        const QString shown = shownCells(source_->lineSlice(line, firstCell, cells));
+        if (firstCell >= lengthCells) continue;
+        const QString shown = shownCells(tabbed.cellOf.empty() ? source_->lineSlice(line, firstCell, cells)
+                                                               : tabbed.shown.mid(firstCell, cells));
         painter.setPen(pal.color(QPalette::Text));
         painter.drawText(QPoint(static_cast<int>(firstCell * cw - xOffset), top + ascent), shown);
-        if (hasSelection() && line >= selFrom.line && line <= selTo.line) {
-            const qsizetype from = std::max(line == selFrom.line ? selFrom.column : 0, firstCell);
-            const qsizetype to = std::min(line == selTo.line ? selTo.column : length, firstCell + cells);
-            if (to > from) {
-                painter.setPen(pal.color(QPalette::HighlightedText));
-                painter.drawText(QPoint(static_cast<int>(from * cw - xOffset), top + ascent),
-                                 shown.mid(from - firstCell, to - from));
-            }
+        const qsizetype from = std::max(selStart, firstCell);
+        const qsizetype to = std::min(std::min(selEnd, lengthCells), firstCell + cells);
+        if (to > from) {
+            painter.setPen(pal.color(QPalette::HighlightedText));
+            painter.drawText(QPoint(static_cast<int>(from * cw - xOffset), top + ascent),
+                             shown.mid(from - firstCell, to - from));
         }
     }
     if (widest > widest_) {
@@ -215,8 +248,13 @@ LineView::Position LineView::positionAt(const QPoint& point) const {
     const qsizetype line = std::clamp<qsizetype>(firstVisibleLine() + point.y() / lineHeight(), 0, count - 1);
     const int cw = cellWidth();
     const qsizetype x = std::max(0, point.x() + horizontalScrollBar()->value());
-    const qsizetype column = std::clamp<qsizetype>((x + cw / 2) / cw, 0, source_->lineLength(line));
-    return Position{line, column};
+    const qsizetype cellAt = (x + cw / 2) / cw;
+    const TabbedLine tabbed = tabbedLine(line);
+    if (tabbed.cellOf.empty()) return Position{line, std::clamp<qsizetype>(cellAt, 0, source_->lineLength(line))};
+    // The character whose cells hold the point, or the nearer edge of a tab.
+    const auto next = std::upper_bound(tabbed.cellOf.begin(), tabbed.cellOf.end(), cellAt);
+    const qsizetype column = std::max<qsizetype>(0, (next - tabbed.cellOf.begin()) - 1);
+    return Position{line, std::min<qsizetype>(column, static_cast<qsizetype>(tabbed.cellOf.size()) - 1)};
 }
 
 void LineView::ensureVisible(const Position& position) {
@@ -225,7 +263,7 @@ void LineView::ensureVisible(const Position& position) {
     if (position.line < v->value() || position.line >= v->value() + rows)
         v->setValue(static_cast<int>(std::max<qsizetype>(0, position.line - rows / 2)));
     QScrollBar* h = horizontalScrollBar();
-    const qsizetype x = position.column * cellWidth();
+    const qsizetype x = cellOfColumn(position.line, position.column) * cellWidth();
     if (x < h->value() || x >= h->value() + viewport()->width() - cellWidth())
         h->setValue(static_cast<int>(std::max<qsizetype>(0, x - viewport()->width() / 2)));
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace tallow {
 
@@ -90,6 +91,15 @@ private:
         friend bool operator==(const Position&, const Position&) = default;
         friend auto operator<=>(const Position&, const Position&) = default;
     };
+
+    // Where a line's characters sit: each in one cell, except that a tab in a line of ordinary
+    // length reaches to the next multiple of eight cells. Empty for lines without such tabs.
+    struct TabbedLine {
+        QString shown;                  // the line with its tabs as spaces
+        std::vector<qsizetype> cellOf;  // the cell of each character, and of the line's end
+    };
+    TabbedLine tabbedLine(qsizetype line) const;
+    qsizetype cellOfColumn(qsizetype line, qsizetype column) const;
 
     void updateScrollBars();
     Position positionAt(const QPoint& point) const;

@@ -363,6 +363,16 @@ private slots:
         QVERIFY(window_->hexPane()->horizontalScrollBar()->maximum() > 0);
     }
 
+    // A tab reaches to the next multiple of eight columns, as in a text editor: what shows
+    // eight columns in is the character after the tab.
+    void tabsReachTheNextTabStop() {
+        openWindow("name\tnumber\tsource\n", FileBuilder().record(rec(1, 't', "a\tb c")));
+        LineView* pane = window_->textPane();
+        const int cw = pane->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, QPoint(8 * cw + 1, pane->fontMetrics().height() / 2));
+        QCOMPARE(pane->selectedText(), QStringLiteral("b"));
+    }
+
     void selectAllCopiesThePane() {
         openWindow("name\tnumber\tsource\n", FileBuilder().record(rec(1, 't', "one\ntwo")));
         LineView* pane = window_->textPane();
