@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tallow {
@@ -57,7 +58,7 @@ void PictureWork::start(std::uint8_t typeLetter, QByteArray payload) {
     deadline_->start(budget + kGraceMs);
 
     // A thread of its own per picture: a picture that takes long to decode cannot hold up the next.
-    std::thread([link = link_, runner = runner_, cancelled, job, typeLetter, payload = std::move(payload), budget] {
+    auto work = [link = link_, runner = runner_, cancelled, job, typeLetter, payload = std::move(payload), budget] {
         if (cancelled->load()) return;
         const ByteView bytes(reinterpret_cast<const std::uint8_t*>(payload.constData()),
                              static_cast<std::size_t>(payload.size()));
@@ -68,7 +69,13 @@ void PictureWork::start(std::uint8_t typeLetter, QByteArray payload) {
         if (PictureWork* target = link->target)
             QMetaObject::invokeMethod(target, [target, job, result] { target->deliver(job, result); },
                                       Qt::QueuedConnection);
-    }).detach();
+    };
+    try {
+        std::thread(work).detach();  // a copy: on failure `work` must still be whole
+    } catch (const std::system_error&) {
+        // No thread to be had (the system is out of them): decode here rather than show nothing.
+        work();
+    }
 }
 
 void PictureWork::deliver(std::uint64_t job, const PictureResult& result) {
