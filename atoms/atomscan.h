@@ -22,9 +22,23 @@ struct Step {
     bool sticky = false;
 };
 
+// Where a walk stands between two atoms: enough to resume it there.
+struct State {
+    std::size_t pos = 0;
+    std::int32_t current = -1;
+    std::int32_t po = 0;
+    std::int32_t ao = 0;
+    bool sticky = false;
+};
+
 class Scanner {
 public:
     Scanner(const std::uint8_t* bytes, std::size_t size) : p_(bytes), size_(size) {}
+    // Resumes a walk of the same bytes where state() was taken.
+    Scanner(const std::uint8_t* bytes, std::size_t size, const State& at)
+        : p_(bytes), size_(size), pos_(at.pos), current_(at.current), po_(at.po), ao_(at.ao), sticky_(at.sticky) {}
+
+    State state() const { return State{pos_, current_, po_, ao_, sticky_}; }
 
     // The next atom or prefix byte; false at the end of the input or when the next atom's
     // header is cut off. Never reads at or past `size`.

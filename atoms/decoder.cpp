@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <string_view>
 
 namespace tallow {
 namespace {
@@ -66,6 +67,20 @@ AtomItem prefixComment(const atomscan::Step& step) {
     return item;
 }
 
+void appendDataField(std::string& out, const std::uint8_t* data, std::size_t size) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (size == 0) return;
+    out += " <";
+    const std::size_t start = out.size();
+    out.resize(start + 2 * size);
+    char* hex = out.data() + start;
+    for (std::size_t i = 0; i < size; ++i) {
+        *hex++ = kHex[data[i] >> 4];
+        *hex++ = kHex[data[i] & 0x0F];
+    }
+    out += '>';
+}
+
 }  // namespace
 
 AtomDecodeResult decodeAtomStream(const std::uint8_t* bytes, std::size_t size, const AtomTable& table) {
@@ -100,19 +115,48 @@ void appendAtomItemLine(std::string& out, const AtomItem& item) {
         out += " */";
         return;
     }
-    static constexpr char kHex[] = "0123456789abcdef";
     out += "atom$";
     out += item.name;
-    if (item.data.empty()) return;
-    out += " <";
-    const std::size_t start = out.size();
-    out.resize(start + 2 * item.data.size());
-    char* hex = out.data() + start;
-    for (const std::uint8_t b : item.data) {
-        *hex++ = kHex[b >> 4];
-        *hex++ = kHex[b & 0x0F];
+    appendDataField(out, item.data.data(), item.data.size());
+}
+
+AtomLineWriter::AtomLineWriter(const AtomTable& table) : table_(table) {
+    for (const std::string*& slot : names_) slot = nullptr;
+}
+
+const std::string& AtomLineWriter::protocolName(std::int32_t protocol) {
+    if (protocol < 0 || protocol >= 128) return table_.protocolName(protocol);
+    const std::string*& slot = names_[protocol];
+    if (!slot) slot = &table_.protocolName(protocol);
+    return *slot;
+}
+
+void AtomLineWriter::append(std::string& out, const atomscan::Step& step) {
+    if (step.isPrefix) {
+        out += "/* ";
+        out += prefixComment(step).text;
+        out += " */";
+        return;
     }
-    out += '>';
+    out += "atom$";
+    const std::string& pn = protocolName(step.protocol);
+    const std::string* stored = nullptr;
+    if (!pn.empty() && table_.atomNameCount() != 0) {
+        const std::string& name = table_.atomName(pn, step.atom);
+        if (!name.empty()) stored = &name;
+    }
+    if (stored) {
+        out += *stored;
+    } else {
+        out += pn.empty() ? std::string_view("proto") : std::string_view(pn);
+        if (pn.empty()) appendNumber(out, step.protocol);
+        out += '_';
+        appendNumber(out, step.atom);
+    }
+    if (step.isValue)
+        appendDataField(out, &step.value, 1);
+    else
+        appendDataField(out, step.data, step.dataLen);
 }
 
 std::string formatAtomItem(const AtomItem& item) {

@@ -9,6 +9,10 @@
 
 namespace tallow {
 
+namespace atomscan {
+struct Step;
+}
+
 enum class AtomItemKind : std::uint8_t { Atom = 0, Comment = 1 };
 
 // One decoded atom, or a note from the decoder (for a prefix byte).
@@ -34,6 +38,20 @@ std::string formatAtomItem(const AtomItem& item);
 
 // Appends that line to `out`, for callers that build a whole listing.
 void appendAtomItemLine(std::string& out, const AtomItem& item);
+
+// Writes listing lines straight from the steps of an atom walk, without building items:
+// the same line formatAtomItem gives for the item a step decodes to.
+class AtomLineWriter {
+public:
+    explicit AtomLineWriter(const AtomTable& table);
+    void append(std::string& out, const atomscan::Step& step);
+
+private:
+    const std::string& protocolName(std::int32_t protocol);
+
+    const AtomTable& table_;
+    const std::string* names_[128];
+};
 
 // Whether some atom of the stream has this atom number: the same answer as decoding and
 // looking at every item's `atom`, without building names or items.

@@ -136,6 +136,38 @@ void BM_HasAtomByDecoding(benchmark::State& state) {
 }
 BENCHMARK(BM_HasAtomByDecoding)->Unit(benchmark::kMillisecond);
 
+// The worst stream for a listing: 00 00 00 and then 10 MB of 0x61, ten million bare atoms.
+// Listed as `tallowmere-cli atoms` does it: lines made in batches and written out (here: their
+// bytes counted), never the whole listing at once.
+void BM_ListHugeStream(benchmark::State& state) {
+    std::vector<std::uint8_t> s(10 * 1024 * 1024 + 3, 0x61);
+    s[0] = s[1] = s[2] = 0;
+    const AtomTable table;
+    std::size_t written = 0;
+    for (auto _ : state) {
+        const tallow::AtomListing listing(s, table);
+        std::string batch;
+        for (std::size_t from = 0; from < listing.lineCount(); from += 16384) {
+            batch.clear();
+            listing.appendLines(batch, from, from + 16384);
+            written += batch.size();
+        }
+        benchmark::DoNotOptimize(written);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+}
+BENCHMARK(BM_ListHugeStream)->Unit(benchmark::kMillisecond);
+
+// Opening the listing of that stream for the Atoms pane: the one walk that counts the lines.
+void BM_IndexHugeStream(benchmark::State& state) {
+    std::vector<std::uint8_t> s(10 * 1024 * 1024 + 3, 0x61);
+    s[0] = s[1] = s[2] = 0;
+    const AtomTable table;
+    for (auto _ : state) benchmark::DoNotOptimize(tallow::AtomListing(s, table).lineCount());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+}
+BENCHMARK(BM_IndexHugeStream)->Unit(benchmark::kMillisecond);
+
 // Many small records, as the filter meets them: a fresh table per record would cost this much.
 void BM_FreshTable(benchmark::State& state) {
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,9 +110,18 @@ int runAtoms(const QStringList& args) {
         printText(QStringLiteral("(not an atom record)"));
         return kExitOk;
     }
+    const AtomListing listing(payload, table);
+    // Written a batch of lines at a time, so a huge stream never needs its whole listing in memory.
     // Through QString, as the pane reads it: bytes that are not UTF-8 show as replacement
-    // characters. A listing with no items and no note prints nothing.
-    printText(utf8(atomsPaneText(payload, table)));
+    // characters. Batches end at line feeds, which no UTF-8 sequence contains. A listing with no
+    // items and no note prints nothing.
+    constexpr std::size_t kBatchLines = 16384;
+    std::string batch;
+    for (std::size_t from = 0; from < listing.lineCount() && outputOpen(); from += kBatchLines) {
+        batch.clear();
+        listing.appendLines(batch, from, from + kBatchLines);
+        printText(utf8(batch));
+    }
     return kExitOk;
 }
 

@@ -1,5 +1,6 @@
 // The atom decoder on arbitrary bytes: never crashes, never reads past its input, and its
-// items, listing lines, pane text and quick atom search all tell the same story.
+// items, listing lines, pane text, line-by-line listing and quick atom search all tell the
+// same story.
 #include "atoms/decoder.h"
 #include "atoms/panetext.h"
 
@@ -46,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!expectedPane.empty()) expectedPane += '\n';
     expectedPane += kAtomNamesMissingNote;
     check(atomsPaneText(ByteView(data, size), table) == expectedPane);
+
+    // Lines made on demand from the listing's saved points, in order and backwards.
+    const AtomListing listing(ByteView(data, size), table);
+    check(listing.lineCount() >= result.items.size());
+    for (std::size_t i = result.items.size(); i-- > 0;) check(listing.line(i) == formatAtomItem(result.items[i]));
+    std::string joined;
+    for (std::size_t from = 0; from < listing.lineCount(); from += 7) listing.appendLines(joined, from, from + 7);
+    check(joined == expectedPane);
 
     for (int n = 0; n < 256; ++n) check(atomStreamHasAtom(data, size, n) == seen[n]);
     check(!atomStreamHasAtom(data, size, -1) && !atomStreamHasAtom(data, size, 256));

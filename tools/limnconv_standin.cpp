@@ -8,6 +8,9 @@
 //   "JGNOTHING"         -> exit 0 without touching the output file
 //   "JGHANG"            -> never finishes
 //   "JGCRASH"           -> writes part of an output file, then dies by a signal
+//   "JGSPAWN"           -> starts a child that sleeps for a minute (its process id goes to the
+//                          trace file as "child PID"), then never finishes itself
+//   "JGNOISE"           -> 300 lines of error text on stderr, exit 1
 //   anything else       -> "not a stand-in picture" on stderr (nothing with
 //                          LIMNCONV_STANDIN_QUIET set), exit 1
 //
@@ -24,6 +27,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -99,6 +106,26 @@ int main(int argc, char** argv) {
 #endif
         std::abort();
     }
+    if (input.startsWith("JGNOISE")) {
+        for (int i = 1; i <= 300; ++i) std::fprintf(stderr, "error %d: bad stripe\n", i);
+        return 1;
+    }
+#ifdef Q_OS_UNIX
+    if (input.startsWith("JGSPAWN")) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::sleep(60);
+            ::_exit(0);
+        }
+        const QByteArray path = qgetenv("LIMNCONV_STANDIN_TRACE");
+        if (!path.isEmpty() && child > 0) {
+            QFile file(QString::fromLocal8Bit(path));
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                file.write("child " + QByteArray::number(static_cast<qint64>(child)) + "\n");
+        }
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+#endif
     if (qEnvironmentVariableIsSet("LIMNCONV_STANDIN_QUIET")) return 1;
     return failWith("not a stand-in picture");
 }

@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class QTemporaryDir;
 
@@ -25,6 +27,8 @@ QString findConverter();
 
 // Runs the converter on bytes, one conversion at a time, with the run's temporary folder
 // ("rec.art" in, "rec.png" out). The folder is made on first use and removed with the runner.
+// The converter runs in a process group of its own, which is ended when the conversion ends,
+// so nothing it started outlives it. Conversions from several threads take turns.
 class ConverterRunner {
 public:
     ConverterRunner();
@@ -36,6 +40,9 @@ public:
     // `outputPath` receives that file's path. On failure lastError() holds the converter's
     // trimmed error output (empty after a time-out, a failed start or a setup failure).
     bool run(const QByteArray& bytes, QString& outputPath);
+    // The same, but the converter is also ended as soon as `cancelled` answers true (asked
+    // about every 20 ms), and after `limitMs` (at most timeLimitMs) when that is not negative.
+    bool run(const QByteArray& bytes, QString& outputPath, const std::function<bool()>& cancelled, int limitMs = -1);
 
     // The error text of the last run, or empty.
     const QString& lastError() const { return lastError_; }
@@ -45,6 +52,8 @@ public:
 
     // How long one conversion may take before the converter is killed.
     int timeLimitMs = kConverterTimeLimitMs;
+    // The error text keeps at most this many lines of the converter's error output.
+    static constexpr int kErrorLines = 8;
     // Where the search starts; empty means the running program's folder.
     QString exeDir;
     QString fixedDir = defaultConverterFolder();
@@ -53,6 +62,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     bool folderFailed_ = false;
     QString lastError_;
+    std::mutex turn_;
 };
 
 }  // namespace tallow

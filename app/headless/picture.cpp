@@ -5,9 +5,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -19,10 +21,25 @@ QByteArray rawBytes(ByteView bytes) {
                                    static_cast<qsizetype>(bytes.size()));
 }
 
-QImage readFrom(QIODevice* device) {
+// Reads a picture; `tooLarge` (when given) tells whether its header named a size beyond what
+// the image library agrees to allocate.
+QImage readFrom(QIODevice* device, bool* tooLarge = nullptr) {
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
-    return reader.read();
+    // Asked before reading: a failed read leaves nothing to ask.
+    const QSize size = tooLarge ? reader.size() : QSize();
+    QImage image = reader.read();
+    if (image.isNull() && tooLarge) {
+        const qint64 limitBytes = static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024;
+        *tooLarge = size.isValid() && limitBytes > 0 &&
+                    static_cast<qint64>(size.width()) * size.height() * 4 > limitBytes;
+    }
+    return image;
+}
+
+bool isNativeKind(const QString& kind) {
+    return kind == QLatin1String("PNG") || kind == QLatin1String("GIF") || kind == QLatin1String("JPEG") ||
+           kind == QLatin1String("BMP");
 }
 
 QImage readPictureFile(const QString& path) {
@@ -38,15 +55,26 @@ struct Candidate {
 
 }  // namespace
 
-QImage readPictureBytes(ByteView bytes) {
+namespace {
+
+QImage readBytes(ByteView bytes, bool* tooLarge) {
     if (bytes.empty()) return QImage();
     QByteArray data = rawBytes(bytes);
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly)) return QImage();
-    return readFrom(&buffer);
+    return readFrom(&buffer, tooLarge);
 }
 
-PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, ConverterRunner& runner) {
+}  // namespace
+
+QImage readPictureBytes(ByteView bytes) { return readBytes(bytes, nullptr); }
+
+bool isPictureRecord(std::uint8_t typeLetter, ByteView payload) {
+    return typeLetter == 'p' || (typeLetter == 'b' && !pictureKind(payload).empty());
+}
+
+PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, ConverterRunner& runner,
+                            const std::function<bool()>& cancelled, int budgetMs) {
     PictureResult result;
     result.kind = QString::fromLatin1(pictureKind(payload));
     const bool looksJG = payload.size() >= 2 && payload[0] == 'J' && payload[1] == 'G';
@@ -55,6 +83,12 @@ PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, Converter
         result.message = kNotAPictureText;
         return result;
     }
+    auto stop = [&] {
+        if (cancelled && cancelled()) result.cancelled = true;
+        return result.cancelled;
+    };
+    QElapsedTimer clock;
+    clock.start();
 
     const Bytes embedded = findEmbeddedImage(payload);
     std::vector<Candidate> candidates;
@@ -64,8 +98,12 @@ PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, Converter
     }
     candidates.push_back({QStringLiteral("payload"), payload});
 
+    bool tooLarge = false;
     for (const Candidate& c : candidates) {
-        QImage image = readPictureBytes(c.bytes);
+        if (stop()) return result;
+        bool candidateTooLarge = false;
+        QImage image = readBytes(c.bytes, &candidateTooLarge);
+        tooLarge = tooLarge || candidateTooLarge;
         if (!image.isNull()) {
             result.image = image;
             result.via = c.source + QStringLiteral("+native");
@@ -81,11 +119,19 @@ PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, Converter
         }
     }
 
-    if (!result.shown()) {
+    // An empty record holds nothing the converter could turn into a picture.
+    if (!result.shown() && !payload.empty()) {
         for (const Candidate& c : candidates) {
             QString outputPath;
             if (c.bytes.size() > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) continue;
-            const bool converted = runner.run(rawBytes(c.bytes), outputPath);
+            if (stop()) return result;
+            int limit = -1;
+            if (budgetMs >= 0) {
+                limit = static_cast<int>(std::max<qint64>(0, budgetMs - clock.elapsed()));
+                if (limit == 0) break;
+            }
+            const bool converted = runner.run(rawBytes(c.bytes), outputPath, cancelled, limit);
+            if (stop()) return result;
             if (!runner.lastError().isEmpty()) result.decoderMessage = runner.lastError();
             if (!converted) continue;
             const QImage image = readPictureFile(outputPath);
@@ -98,9 +144,18 @@ PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, Converter
     }
 
     if (!result.shown()) {
-        result.message = runner.locate().isEmpty()
-                             ? QStringLiteral("No art decoder found.\nSet AOLDB_LIMNCONV or place Limnkit beside the exe.")
-                             : QStringLiteral("Could not decode this picture record.");
+        // Say what is wrong where it is known: the converter hint only helps ART pictures
+        // and pictures of no known kind.
+        if (payload.empty())
+            result.message = QStringLiteral("This picture record is empty.");
+        else if (isNativeKind(result.kind) && tooLarge)
+            result.message = QStringLiteral("This %1 picture is too large to show.").arg(result.kind);
+        else if (isNativeKind(result.kind))
+            result.message = QStringLiteral("This %1 picture is damaged or cut short.").arg(result.kind);
+        else
+            result.message = runner.locate().isEmpty()
+                                 ? QStringLiteral("No art decoder found.\nSet AOLDB_LIMNCONV or place Limnkit beside the exe.")
+                                 : QStringLiteral("Could not decode this picture record.");
         if (!result.decoderMessage.isEmpty())
             result.message += QStringLiteral("\n(decoder: ") + result.decoderMessage + QLatin1Char(')');
         if (looksJG) result.message += QStringLiteral("\n(payload looks like Johnson-Grace .art)");

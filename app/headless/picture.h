@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace tallow {
 
@@ -21,6 +22,7 @@ struct PictureResult {
     QString message;               // the pane's text when no picture is shown
     QString tooltip;               // names the kind; empty when the kind is unknown
     QString decoderMessage;        // the last error text of the converter, or empty
+    bool cancelled = false;        // given up because the caller moved on
 
     bool shown() const { return !image.isNull(); }
 };
@@ -29,7 +31,15 @@ inline const QString kNotAPictureText = QStringLiteral("(not a picture record)")
 
 // Tries the embedded picture, then the whole payload: each read by content, then as a
 // wrapped bare bitmap; only then each through the converter. Never throws.
-PictureResult renderPicture(std::uint8_t typeLetter, ByteView decodedPayload, ConverterRunner& runner);
+//
+// `cancelled`, when given, is asked between the steps and while the converter runs; once it
+// answers true the work stops and the result is marked cancelled. `budgetMs`, when not
+// negative, bounds all converter runs together rather than each one.
+PictureResult renderPicture(std::uint8_t typeLetter, ByteView decodedPayload, ConverterRunner& runner,
+                            const std::function<bool()>& cancelled = {}, int budgetMs = -1);
+
+// Whether the picture step has anything to do for a record: 'p', or 'b' with a picture signature.
+bool isPictureRecord(std::uint8_t typeLetter, ByteView decodedPayload);
 
 // Reads bytes as a picture with the format recognised by content; null when unreadable.
 QImage readPictureBytes(ByteView bytes);

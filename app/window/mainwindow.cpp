@@ -2,6 +2,8 @@
 
 #include "app/headless/atomtablefile.h"
 #include "app/headless/icons.h"
+#include "app/window/lineview.h"
+#include "app/window/pictureview.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 #include "core/vocabulary.h"
@@ -17,7 +19,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
@@ -117,6 +118,7 @@ void MainWindow::buildEditMenu() {
     add(QStringLiteral("Record &note..."), &MainWindow::onEditNote);
     add(QStringLiteral("&Replace data..."), &MainWindow::onReplaceData);
     add(QStringLiteral("&Export data..."), &MainWindow::onExportData);
+    addPaneFindActions(edit);
 }
 
 void MainWindow::buildFilterToolbar() {
@@ -227,15 +229,14 @@ void MainWindow::buildPanes() {
     paneFont.setPointSize(m_baseFontSize);
 
     auto makePane = [this, &paneFont] {
-        auto* pane = new QPlainTextEdit(this);
-        pane->setReadOnly(true);
+        auto* pane = new LineView(this);
         pane->setFont(paneFont);
         return pane;
     };
     m_tabWidget = new QTabWidget(this);
     m_atomsPane = makePane();
     m_imageScroll = new QScrollArea(this);
-    m_imageLabel = new QLabel(QStringLiteral("(no image)"), m_imageScroll);
+    m_imageLabel = new PictureView(QStringLiteral("(no image)"), m_imageScroll);
     m_imageLabel->setAlignment(Qt::AlignCenter);
     m_imageLabel->setTextFormat(Qt::PlainText);
     m_imageScroll->setWidget(m_imageLabel);
@@ -260,7 +261,7 @@ void MainWindow::buildPanes() {
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_tableView);
-    splitter->addWidget(m_tabWidget);
+    splitter->addWidget(buildInspectorWithFind());
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 4);
     setCentralWidget(splitter);

@@ -4,11 +4,13 @@
 
 #include "app/headless/converter.h"
 #include "app/headless/notes.h"
+#include "app/window/lineview.h"
+#include "app/window/pictureview.h"
 #include "atoms/atomtable.h"
 #include "core/database.h"
 
 #include <QMainWindow>
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -18,7 +20,7 @@ class QActionGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QMenu;
 class QScrollArea;
 class QSortFilterProxyModel;
 class QTabWidget;
@@ -26,6 +28,9 @@ class QTableView;
 
 namespace tallow {
 
+class PaneFindBar;
+class PictureWork;
+struct PictureResult;
 class Prompter;
 class RecordTableModel;
 
@@ -54,14 +59,14 @@ public:
     QLineEdit* filterEdit() const { return m_filterEdit; }
     QComboBox* typeCombo() const { return m_typeCombo; }
     QTabWidget* tabWidget() const { return m_tabWidget; }
-    QPlainTextEdit* atomsPane() const { return m_atomsPane; }
-    QLabel* imageLabel() const { return m_imageLabel; }
+    LineView* atomsPane() const { return m_atomsPane; }
+    PictureView* imageLabel() const { return m_imageLabel; }
     QScrollArea* imageScrollArea() const { return m_imageScroll; }
-    QPlainTextEdit* textPane() const { return m_textPane; }
-    QPlainTextEdit* hexPane() const { return m_hexPane; }
+    LineView* textPane() const { return m_textPane; }
+    LineView* hexPane() const { return m_hexPane; }
     QLabel* statusLabel() const { return m_statusLabel; }
     QActionGroup* sortGroup() const { return m_sortGroup; }
-    const QPixmap& currentPicture() const { return m_currentPicture; }
+    const QImage& currentPicture() const { return m_currentPicture; }
     double zoomFactor() const { return m_zoomFactor; }
     int baseFontSize() const { return m_baseFontSize; }
     const QString& decoderMessage() const { return m_decoderMessage; }
@@ -75,7 +80,9 @@ public:
     Prompter* prompter() const { return m_prompter; }
     // Installs another prompter (not owned); null restores Qt's real dialogs.
     void setPrompter(Prompter* prompter);
-    ConverterRunner& converterRunner() { return m_converter; }
+    ConverterRunner& converterRunner() { return *m_converter; }
+    // True while the selected record's picture is being decoded or converted.
+    bool pictureBusy() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,8 +133,12 @@ private:
     void inspectRecord(int index);
     // The picture step of a selection: fills the Image tab, and logs picture and binary records.
     void inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, ByteView payload);
+    void showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, const PictureResult& result);
     void refreshPicture();
     void resetZoom();
+    // The inspector's tabs under a find bar that searches the Atoms, Text and Hex panes.
+    QWidget* buildInspectorWithFind();
+    void addPaneFindActions(QMenu* menu);
 
     void updateStatusLine();
     void updateTaskbarBadge();
@@ -146,13 +157,13 @@ private:
     QLineEdit* m_filterEdit = nullptr;
     QComboBox* m_typeCombo = nullptr;
     QTabWidget* m_tabWidget = nullptr;
-    QPlainTextEdit* m_atomsPane = nullptr;
-    QLabel* m_imageLabel = nullptr;
+    LineView* m_atomsPane = nullptr;
+    PictureView* m_imageLabel = nullptr;
     QScrollArea* m_imageScroll = nullptr;
-    QPlainTextEdit* m_textPane = nullptr;
-    QPlainTextEdit* m_hexPane = nullptr;
+    LineView* m_textPane = nullptr;
+    LineView* m_hexPane = nullptr;
     QLabel* m_statusLabel = nullptr;
-    QPixmap m_currentPicture;
+    QImage m_currentPicture;
     double m_zoomFactor = 1.0;
     int m_baseFontSize = 0;
     QString m_logPath;
@@ -162,7 +173,10 @@ private:
     // the Sort menu's actions.
     std::unique_ptr<Prompter> m_ownPrompter;
     Prompter* m_prompter = nullptr;
-    ConverterRunner m_converter;
+    // Shared with the picture worker, which may finish after a selection moved on.
+    std::shared_ptr<ConverterRunner> m_converter = std::make_shared<ConverterRunner>();
+    PictureWork* m_pictureWork = nullptr;
+    PaneFindBar* m_paneFind = nullptr;
     QActionGroup* m_sortGroup = nullptr;
     QAction* m_sortNatural = nullptr;
     QAction* m_sortType = nullptr;

@@ -1,6 +1,10 @@
 // Opening, saving and closing the document, the window title, and the record notes.
 #include "app/window/mainwindow.h"
 
+#include "app/window/lineview.h"
+#include "app/window/pictureview.h"
+#include "app/window/picturework.h"
+
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/savetarget.h"
@@ -52,7 +56,8 @@ void MainWindow::clearPanes() {
     m_textPane->clear();
     m_hexPane->clear();
     // Nothing of the previous file's picture may come back (Ctrl+wheel would show it).
-    m_currentPicture = QPixmap();
+    m_currentPicture = QImage();
+    if (m_pictureWork) m_pictureWork->cancel();
     m_zoomFactor = 1.0;
     m_decoderMessage.clear();
     m_imageLabel->setToolTip(QString());

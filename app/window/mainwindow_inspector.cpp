@@ -2,12 +2,16 @@
 // then handing the record to the picture pane.
 #include "app/window/mainwindow.h"
 
+#include "app/window/lineview.h"
+#include "app/window/panefindbar.h"
+#include "app/window/panesources.h"
 #include "app/window/recordtablemodel.h"
-#include "atoms/panetext.h"
 #include "core/vocabulary.h"
 
-#include <QPlainTextEdit>
+#include <QAction>
+#include <QMenu>
 #include <QSortFilterProxyModel>
+#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -17,10 +21,6 @@ namespace {
 
 // The hex dump never shows more than this many bytes, so large records select quickly.
 constexpr std::size_t kHexDumpLimit = 8192;
-
-QString latin1Text(ByteView bytes) {
-    return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
 
 }  // namespace
 
@@ -33,27 +33,66 @@ void MainWindow::onSelectionChanged() {
 
 void MainWindow::inspectRecord(int index) {
     const Record& record = m_database.records[static_cast<std::size_t>(index)];
+    // The decoded payload as a value the panes can keep: the record's own bytes when stored
+    // plain (shared, not copied), otherwise a decoded copy.
     Bytes scratch;
-    const ByteView payload = decodedView(record, scratch);
+    decodedView(record, scratch);
+    const Payload decoded = (record.flags & kFlagEnc) ? Payload(std::move(scratch)) : record.payload;
+    const ByteView payload = decoded.view();
     const std::uint8_t type = record.typeLetter();
 
     m_hexPane->setPlainText(QString::fromLatin1(hexDump(payload, kHexDumpLimit)));
 
     if (type == 'a') {
-        m_atomsPane->setPlainText(QString::fromStdString(atomsPaneText(payload, m_atomTable)));
+        // Listed lazily: a stream of millions of atoms shows at once and costs little memory.
+        m_atomsPane->setSource(atomListingSource(decoded, m_atomTable));
         m_tabWidget->setCurrentWidget(m_atomsPane);
     } else {
         m_atomsPane->setPlainText(QStringLiteral("(not an atom record)"));
     }
 
     if (type == 't') {
-        m_textPane->setPlainText(latin1Text(payload));
+        m_textPane->setSource(textRecordSource(decoded));
         m_tabWidget->setCurrentWidget(m_textPane);
     } else {
         m_textPane->setPlainText(QStringLiteral("(not a text record)"));
     }
 
     inspectPicture(record.gid, type, payload);
+}
+
+QWidget* MainWindow::buildInspectorWithFind() {
+    auto* inspector = new QWidget(this);
+    auto* layout = new QVBoxLayout(inspector);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_paneFind = new PaneFindBar(
+        [this]() -> LineView* {
+            QWidget* shown = m_tabWidget->currentWidget();
+            for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane})
+                if (shown == pane) return pane;
+            return nullptr;
+        },
+        inspector);
+    layout->addWidget(m_paneFind);
+    layout->addWidget(m_tabWidget, 1);
+    return inspector;
+}
+
+void MainWindow::addPaneFindActions(QMenu* menu) {
+    menu->addSeparator();
+    auto add = [this, menu](const QString& text, const QKeySequence& key, void (PaneFindBar::*slot)()) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(key);
+        // The bar is made with the panes, after the menus: look it up when the action fires.
+        connect(action, &QAction::triggered, this, [this, slot] {
+            if (m_paneFind) (m_paneFind->*slot)();
+        });
+        menu->addAction(action);
+    };
+    add(QStringLiteral("Find in &Pane..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), &PaneFindBar::open);
+    add(QStringLiteral("Find &Next in Pane"), QKeySequence(Qt::Key_F3), &PaneFindBar::findNext);
+    add(QStringLiteral("Find Pre&vious in Pane"), QKeySequence(Qt::SHIFT | Qt::Key_F3), &PaneFindBar::findPrevious);
 }
 
 }  // namespace tallow

@@ -3,15 +3,19 @@
 #include "app/window/mainwindow.h"
 
 #include "app/headless/picture.h"
+#include "app/window/lineview.h"
+#include "app/window/pictureview.h"
+#include "app/window/picturework.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWheelEvent>
+
+#include "core/vocabulary.h"
 
 namespace tallow {
 
@@ -34,7 +38,7 @@ void restoreScrollFraction(QScrollBar* bar, double fraction) {
     if (bar->maximum() > 0) bar->setValue(static_cast<int>(bar->maximum() * fraction));
 }
 
-void stepPointSize(QPlainTextEdit* pane, int step) {
+void stepPointSize(LineView* pane, int step) {
     QFont font = pane->font();
     const int size = font.pointSize() + step;
     if (size < kPaneFontMin || size > kPaneFontMax) return;
@@ -45,14 +49,67 @@ void stepPointSize(QPlainTextEdit* pane, int step) {
 }  // namespace
 
 void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, ByteView payload) {
-    const PictureResult result = renderPicture(typeLetter, payload, m_converter);
+    if (!m_pictureWork) {
+        m_pictureWork = new PictureWork(m_converter, this);
+        connect(m_pictureWork, &PictureWork::finished, this, [this](const PictureResult& result) {
+            showPictureResult(m_pictureWork->property("gid").toUInt(),
+                              static_cast<std::uint8_t>(m_pictureWork->property("type").toUInt()), result);
+        });
+        connect(m_pictureWork, &PictureWork::gaveUp, this, [this] {
+            PictureResult result;
+            result.isPictureRecord = true;
+            result.kind = m_pictureWork->property("kind").toString();
+            result.message = QStringLiteral("Gave up on this picture: decoding took longer than %1 s.")
+                                 .arg(m_converter->timeLimitMs / 1000.0);
+            if (!result.kind.isEmpty()) result.tooltip = m_imageLabel->toolTip();
+            showPictureResult(m_pictureWork->property("gid").toUInt(),
+                              static_cast<std::uint8_t>(m_pictureWork->property("type").toUInt()), result);
+        });
+    }
+    // A newer selection drops whatever the last one left running, its converter included.
+    m_pictureWork->cancel();
 
-    m_decoderMessage = result.decoderMessage;
-    m_currentPicture = result.shown() ? QPixmap::fromImage(result.image) : QPixmap();
+    m_decoderMessage.clear();
+    m_currentPicture = QImage();
     m_zoomFactor = 1.0;
-
     // Converter error texts come from outside: never let the label read them as markup.
     m_imageLabel->setTextFormat(Qt::PlainText);
+
+    if (!isPictureRecord(typeLetter, payload)) {
+        // Nothing to decode: answered at once.
+        showPictureResult(gid, typeLetter, renderPicture(typeLetter, payload, *m_converter));
+        return;
+    }
+
+    // Decoded on the worker. Most pictures are back within a frame or two; only when one takes
+    // longer does the pane say that it is working, so quick ones do not flicker.
+    const QString kind = QString::fromLatin1(pictureKind(payload));
+    m_imageLabel->setText(QString());
+    refreshPicture();
+    m_imageLabel->setToolTip(kind.isEmpty() ? QString()
+                             : typeLetter == 'b' ? QStringLiteral("embedded %1 image inside a binary record").arg(kind)
+                                                 : QStringLiteral("%1 record").arg(kind));
+    m_tabWidget->setCurrentWidget(m_imageScroll);
+    m_pictureWork->setProperty("gid", gid);
+    m_pictureWork->setProperty("type", typeLetter);
+    m_pictureWork->setProperty("kind", kind);
+    m_pictureWork->start(typeLetter, QByteArray(reinterpret_cast<const char*>(payload.data()),
+                                                static_cast<qsizetype>(payload.size())));
+    constexpr int kWorkingTextDelayMs = 150;
+    QTimer::singleShot(kWorkingTextDelayMs, m_pictureWork, [this, job = m_pictureWork->job()] {
+        if (!m_pictureWork->busy() || m_pictureWork->job() != job) return;
+        m_imageLabel->setText(QStringLiteral("Decoding the picture..."));
+        refreshPicture();
+    });
+}
+
+bool MainWindow::pictureBusy() const { return m_pictureWork && m_pictureWork->busy(); }
+
+void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, const PictureResult& result) {
+    m_decoderMessage = result.decoderMessage;
+    m_currentPicture = result.shown() ? result.image : QImage();
+    m_zoomFactor = 1.0;
+
     if (result.shown()) {
         refreshPicture();
     } else {
@@ -68,7 +125,7 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
 
 void MainWindow::refreshPicture() {
     if (m_currentPicture.isNull()) {
-        if (!m_imageLabel->pixmap().isNull()) m_imageLabel->setPixmap(QPixmap());
+        if (m_imageLabel->hasPicture()) m_imageLabel->setPicture(QImage(), QSize());
         m_imageLabel->setMinimumSize(360, 120);
         m_imageLabel->adjustSize();
         return;
@@ -81,11 +138,11 @@ void MainWindow::refreshPicture() {
 
     const QSize target(roundHalfAwayFromZero(m_currentPicture.width() * m_zoomFactor),
                        roundHalfAwayFromZero(m_currentPicture.height() * m_zoomFactor));
-    // Always scaled from the unscaled picture, so repeated zooming loses nothing.
-    const QPixmap scaled = m_currentPicture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Only the size is worked out here: the view paints the visible part scaled from the
+    // unscaled picture, so repeated zooming loses nothing and no zoomed image is ever built.
+    const QSize shown = m_currentPicture.size().scaled(target, Qt::KeepAspectRatio);
     m_imageLabel->setMinimumSize(0, 0);
-    m_imageLabel->setPixmap(scaled);
-    m_imageLabel->resize(scaled.size());
+    m_imageLabel->setPicture(m_currentPicture, shown);
 
     restoreScrollFraction(horizontal, xFraction);
     restoreScrollFraction(vertical, yFraction);
@@ -106,7 +163,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             refreshPicture();
             return true;
         }
-        for (QPlainTextEdit* pane : {m_atomsPane, m_textPane, m_hexPane}) {
+        for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane}) {
             if (watched == pane->viewport()) {
                 stepPointSize(pane, up ? 1 : -1);
                 return true;
@@ -126,7 +183,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::resetZoom() {
-    for (QPlainTextEdit* pane : {m_atomsPane, m_textPane, m_hexPane}) {
+    for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane}) {
         QFont font = pane->font();
         font.setPointSize(m_baseFontSize);
         pane->setFont(font);

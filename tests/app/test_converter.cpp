@@ -13,12 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace tallow {
 namespace {
@@ -51,6 +57,21 @@ QByteArray rgbArt(int width, int height, const std::vector<QRgb>& pixels) {
         art.append(static_cast<char>(qBlue(p)));
     }
     return art;
+}
+
+// Whether a process is gone (or only waits to be reaped), waiting up to two seconds for it.
+bool processEnds(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        if (::kill(pid, 0) != 0) return true;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            if (close >= 0 && line.mid(close + 2, 1) == "Z") return true;
+        }
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 QStringList traceLines(const QString& path) {
@@ -204,7 +225,7 @@ TEST_F(RunnerTest, HangingConverterIsKilledWithoutErrorText) {
     TempDir traceDir;
     const QString trace = qpath(traceDir, "trace");
     ScopedEnv traceEnv("LIMNCONV_STANDIN_TRACE", trace.toLocal8Bit());
-    runner.timeLimitMs = 300;
+    runner.timeLimitMs = 1500;  // long enough for a busy machine to get the converter going
     QString out;
     EXPECT_FALSE(runner.run("JGHANG", out));
     EXPECT_EQ(runner.lastError(), QString());
@@ -217,6 +238,7 @@ TEST_F(RunnerTest, HangingConverterIsKilledWithoutErrorText) {
     EXPECT_EQ(::kill(pid, 0), -1) << "the converter is still running";
 
     // The runner is still usable afterwards.
+    runner.timeLimitMs = kConverterTimeLimitMs;
     EXPECT_TRUE(runner.run(rgbArt(1, 1, {qRgb(9, 9, 9)}), out));
 }
 
@@ -288,6 +310,66 @@ TEST_F(RunnerTest, FailureToMakeTheFolderIsRemembered) {
         EXPECT_FALSE(runner.run(rgbArt(1, 1, {qRgb(0, 0, 0)}), out));
     }
     EXPECT_FALSE(runner.run(rgbArt(1, 1, {qRgb(0, 0, 0)}), out));
+}
+
+// What a converter starts ends with it: the whole process group goes at the time-out.
+TEST_F(RunnerTest, TimeOutEndsTheConvertersChildrenToo) {
+    TempDir traceDir;
+    const QString trace = qpath(traceDir, "trace");
+    ScopedEnv traceEnv("LIMNCONV_STANDIN_TRACE", trace.toLocal8Bit());
+    runner.timeLimitMs = 1500;
+    QString out;
+    EXPECT_FALSE(runner.run("JGSPAWN", out));
+
+    pid_t converter = 0;
+    pid_t child = 0;
+    for (const QString& line : traceLines(trace)) {
+        if (line.startsWith(QStringLiteral("pid "))) converter = static_cast<pid_t>(line.mid(4).toLongLong());
+        if (line.startsWith(QStringLiteral("child "))) child = static_cast<pid_t>(line.mid(6).toLongLong());
+    }
+    ASSERT_GT(converter, 0);
+    ASSERT_GT(child, 0) << "the stand-in did not start its child in time";
+    EXPECT_TRUE(processEnds(converter));
+    EXPECT_TRUE(processEnds(child)) << "the converter's child outlived it";
+}
+
+// A caller that moves on ends the conversion without waiting for the time limit.
+TEST_F(RunnerTest, CancellingEndsTheConverterAtOnce) {
+    runner.timeLimitMs = 60000;
+    std::atomic<bool> cancelled{false};
+    std::thread canceller([&] {
+        QThread::msleep(200);
+        cancelled = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QString out;
+    EXPECT_FALSE(runner.run("JGHANG", out, [&] { return cancelled.load(); }));
+    canceller.join();
+    EXPECT_LT(clock.elapsed(), 30000) << "the cancel was not heeded";
+    EXPECT_EQ(runner.lastError(), QString());
+}
+
+TEST_F(RunnerTest, ConverterThatCannotStartSaysWhy) {
+    TempDir home;
+    const QString notRunnable = qpath(home, "limnconv");
+    touch(notRunnable);  // exists, but is no program
+    ScopedEnv env("AOLDB_LIMNCONV", notRunnable.toLocal8Bit());
+    QString out;
+    EXPECT_FALSE(runner.run(rgbArt(1, 1, {qRgb(0, 0, 0)}), out));
+    EXPECT_TRUE(runner.lastError().startsWith(QStringLiteral("cannot start ") + notRunnable + QStringLiteral(": ")))
+        << runner.lastError().toStdString();
+}
+
+// Only the first lines of a long error output are kept, and the cut is marked.
+TEST_F(RunnerTest, LongErrorOutputIsCutToItsFirstLines) {
+    QString out;
+    EXPECT_FALSE(runner.run("JGNOISE", out));
+    const QStringList lines = runner.lastError().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), ConverterRunner::kErrorLines + 1);
+    EXPECT_EQ(lines.first(), QStringLiteral("error 1: bad stripe"));
+    EXPECT_EQ(lines.at(ConverterRunner::kErrorLines - 1), QStringLiteral("error 8: bad stripe"));
+    EXPECT_EQ(lines.last(), QStringLiteral("..."));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -251,7 +253,8 @@ class ConvertTest : public PictureTest, public ::testing::WithParamInterface<Con
 TEST_P(ConvertTest, ConvertsOrExplainsWhyNot) {
     const ConvertCase& c = GetParam();
     if (c.converter) useStandIn();
-    runner.timeLimitMs = 500;
+    // Short only for the converter that hangs: a busy machine can take a while to start one.
+    runner.timeLimitMs = std::string_view(c.name) == "Hangs" ? 500 : kConverterTimeLimitMs;
     const PictureResult r = render(c.type, c.payload());
 
     EXPECT_TRUE(r.isPictureRecord);

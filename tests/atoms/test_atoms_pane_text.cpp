@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace tallow {
 namespace {
 
@@ -52,6 +54,58 @@ TEST(AtomsPaneText, UsesTheTablesNames) {
     const AtomTable table = atomtest::tableFromFile("h\nCM_tool_open\t1\tmanual\n");
     EXPECT_EQ(atomsPaneText(bytesOf({0x0A, 0x01, 0x00, 0x61}), table),
               "atom$CM_tool_open/*manual*/\natom$CM_tool_open/*manual*/\n");
+}
+
+// The listing makes lines on demand, resuming the walk at a saved point: every line, and any
+// run of lines, must be what decoding the whole stream into items gives. Random streams carry
+// sticky and plain prefixes, cut data and every form across many saved points.
+TEST(AtomListing, LinesOnDemandMatchTheItemDecoder) {
+    const AtomTable named = atomtest::tableFromFile("h\nUNI_zero\t0\nCM_tool_open\t1\tmanual\nACT_five\t5\n");
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        Bytes stream(static_cast<std::size_t>(rng() % 6000));
+        for (auto& b : stream) b = static_cast<std::uint8_t>(rng());
+        for (const AtomTable* table : {&named, static_cast<const AtomTable*>(nullptr)}) {
+            const AtomTable unloaded;
+            const AtomTable& t = table ? *table : unloaded;
+            const AtomDecodeResult items = atomtest::decode(stream, t);
+            const AtomListing listing(stream, t);
+            ASSERT_GE(listing.lineCount(), items.items.size());
+            for (std::size_t i = 0; i < items.items.size(); ++i)
+                ASSERT_EQ(listing.line(i), formatAtomItem(items.items[i])) << "round " << round << " line " << i;
+
+            const std::string whole = atomsPaneText(stream, t);
+            std::string pieces;
+            for (std::size_t from = 0; from < listing.lineCount();) {
+                const std::size_t to = from + 1 + rng() % 150;
+                listing.appendLines(pieces, from, to);
+                from = to;
+            }
+            ASSERT_EQ(pieces, whole) << "round " << round;
+        }
+    }
+}
+
+TEST(AtomListing, LinesPastTheEndAreEmpty) {
+    const Bytes stream = bytesOf({0x61});
+    const AtomTable table;
+    const AtomListing listing(stream, table);
+    ASSERT_EQ(listing.lineCount(), 4u);  // the atom, two blank lines, the note
+    EXPECT_EQ(listing.line(3), kNote.substr(1));
+    EXPECT_EQ(listing.line(4), "");
+    std::string out;
+    listing.appendLines(out, 3, 1000);
+    EXPECT_EQ(out, kNote.substr(1));
+}
+
+// Ten million bare atoms: counted, and the last one listed from the nearest saved point.
+TEST(AtomListing, HugeStreamListsItsLastLine) {
+    const Bytes stream(10'000'000, 0x61);
+    const AtomTable table = atomtest::loadedEmptyTable();
+    const AtomListing listing(stream, table);
+    ASSERT_EQ(listing.lineCount(), 10'000'001u);
+    EXPECT_EQ(listing.line(9'999'999), "atom$proto-1_1");
+    EXPECT_EQ(listing.line(10'000'000), "");
 }
 
 }  // namespace

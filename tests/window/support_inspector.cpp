@@ -2,7 +2,11 @@
 
 #include "tests/support/gif.h"
 
+#include "app/window/mainwindow.h"
+
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
 #include <QBuffer>
 #include <QFile>
 #include <QWheelEvent>
@@ -111,6 +115,15 @@ void sendWheel(QWidget* target, int angleDeltaY, Qt::KeyboardModifiers modifiers
     QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
+}
+
+bool waitForPicture(MainWindow& window, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (window.pictureBusy()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(2);
+    }
+    return true;
 }
 
 }  // namespace tallow::testing

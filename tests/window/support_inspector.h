@@ -15,6 +15,10 @@
 
 class QWidget;
 
+namespace tallow {
+class MainWindow;
+}
+
 namespace tallow::testing {
 
 using tallow::testing::ScopedEnv;  // tests/support/scoped_env.h
@@ -40,5 +44,9 @@ QStringList fileLines(const QString& path);
 
 // Sends one wheel event with this vertical angle delta to the middle of `target`.
 void sendWheel(QWidget* target, int angleDeltaY, Qt::KeyboardModifiers modifiers);
+
+// Waits until the window has shown the selected record's picture (the worker answered);
+// false when that takes longer than `timeoutMs`.
+bool waitForPicture(MainWindow& window, int timeoutMs = 20000);
 
 }  // namespace tallow::testing

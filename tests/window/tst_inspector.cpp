@@ -6,8 +6,13 @@
 #include "support_inspector.h"
 #include "support_window.h"
 
+#include "app/window/lineview.h"
+#include "app/window/panefindbar.h"
+#include "app/window/panesources.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
@@ -230,7 +235,7 @@ private slots:
         QFETCH(int, delta);
         QFETCH(int, expected);
         openWindow("name\tnumber\tsource\n");
-        auto* target = qobject_cast<QPlainTextEdit*>(window_->tabWidget()->widget(pane));
+        auto* target = qobject_cast<LineView*>(window_->tabWidget()->widget(pane));
         QVERIFY(target != nullptr);
         const int untouched = window_->atomsPane()->font().pointSize();
         QFont font = target->font();
@@ -240,7 +245,7 @@ private slots:
         sendWheel(target->viewport(), delta, Qt::ControlModifier);
         QCOMPARE(target->font().pointSize(), expected);
         QCOMPARE(target->font().family(), font.family());
-        for (QPlainTextEdit* other : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
+        for (LineView* other : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
             if (other != target) QCOMPARE(other->font().pointSize(), untouched);
     }
 
@@ -261,6 +266,162 @@ private slots:
         sendWheel(window_->textPane()->viewport(), -120, Qt::NoModifier);
         QVERIFY(bar->value() > 0);
         QCOMPARE(window_->textPane()->font().pointSize(), size - 1);
+    }
+
+    // Text the program stores itself is UTF-8; bytes that are not valid UTF-8 stay Latin-1, and
+    // lines end where a plain-text editor would end them.
+    void textEncodingAndLines_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("UTF-8") << QByteArray("h\xc3\xa9llo \xe2\x82\xac") << QString::fromUtf8("h\u00e9llo \u20ac") << 1;
+        QTest::newRow("not UTF-8: Latin-1") << QByteArray("h\xe9llo \xc3") << QString::fromUtf8("h\u00e9llo \u00c3") << 1;
+        QTest::newRow("overlong form is not UTF-8") << QByteArray("\xc0\xaf") << QString::fromUtf8("\u00c0\u00af") << 1;
+        QTest::newRow("CR LF, CR and LF each end a line")
+            << QByteArray("a\r\nb\rc\nd") << QStringLiteral("a\nb\nc\nd") << 4;
+        QTest::newRow("a final line feed leaves an empty line") << QByteArray("a\n") << QStringLiteral("a\n") << 2;
+    }
+    void textEncodingAndLines() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, shown);
+        QFETCH(int, lines);
+        openWindow("name\tnumber\tsource\n",
+                   FileBuilder().record(rec(1, 'l', "first")).record(rec(2, 't', Bytes(payload.begin(), payload.end()))));
+        selectRecord(*window_, 1);
+        QCOMPARE(window_->textPane()->toPlainText(), shown);
+        QCOMPARE(window_->textPane()->source().lineCount(), qsizetype(lines));
+    }
+
+    // The Text pane decodes only what it shows; any slice of any line must still be exactly
+    // that slice of the whole text, for long lines of several-byte characters too.
+    void textSlicesMatchTheWholeText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("latin1");
+        QString wide;
+        for (int i = 0; i < 30000; ++i) wide += i % 7 == 0 ? QStringLiteral("\U0001D11E") : i % 3 == 0 ? QStringLiteral("\u00e9") : QStringLiteral("a");
+        QTest::newRow("long UTF-8 line with four-byte characters") << wide + QStringLiteral("\nend") << false;
+        QTest::newRow("short UTF-8 lines and a paragraph separator")
+            << QStringLiteral("caf\u00e9\u2029na\u00efve\r\nok\r\u20ac") << false;
+        QString latin;
+        for (int i = 0; i < 100000; ++i) latin += QChar(0xA0 + i % 90);
+        QTest::newRow("long Latin-1 line") << latin << true;
+    }
+    void textSlicesMatchTheWholeText() {
+        QFETCH(QString, text);
+        QFETCH(bool, latin1);
+        const QByteArray bytes = latin1 ? text.toLatin1() + QByteArray("\xff\xfe") : text.toUtf8();
+        const QString whole = latin1 ? QString::fromLatin1(bytes) : text;
+        const auto source = textRecordSource(Payload(Bytes(bytes.begin(), bytes.end())));
+        const QStringList lines = QString(whole).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                      .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                      .replace(QChar(0x2029), QLatin1Char('\n'))
+                                      .split(QLatin1Char('\n'));
+        QCOMPARE(source->lineCount(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(source->lineLength(i), lines[i].size());
+            for (qsizetype from : {qsizetype(0), qsizetype(1), qsizetype(4095), qsizetype(4097), lines[i].size() / 2,
+                                   std::max<qsizetype>(0, lines[i].size() - 3), qsizetype(80000)})
+                QCOMPARE(source->lineSlice(i, from, 200), lines[i].mid(from, 200));
+        }
+    }
+
+    // Records far beyond what a laid-out text could hold show at once, whole.
+    void hugeRecordsAreShownWhole() {
+        Bytes atoms(2'000'000, 0x61);
+        Bytes line(4'000'000, 'x');
+        line.back() = 'E';
+        openWindow("name\tnumber\tsource\n",
+                   FileBuilder().record(rec(1, 'l', "first")).record(rec(2, 'a', atoms)).record(rec(3, 't', line)));
+
+        selectRecord(*window_, 1);
+        const LineSource& listing = window_->atomsPane()->source();
+        QCOMPARE(listing.lineCount(), qsizetype(2'000'001));
+        QCOMPARE(listing.lineSlice(1'999'999, 0, 100), QStringLiteral("atom$proto-1_1"));
+        window_->atomsPane()->verticalScrollBar()->setValue(window_->atomsPane()->verticalScrollBar()->maximum());
+        QVERIFY(window_->atomsPane()->firstVisibleLine() > 1'999'000);
+
+        selectRecord(*window_, 2);
+        const LineSource& text = window_->textPane()->source();
+        QCOMPARE(text.lineCount(), qsizetype(1));
+        QCOMPARE(text.lineLength(0), qsizetype(4'000'000));
+        QCOMPARE(text.lineSlice(0, 3'999'998, 10), QStringLiteral("xE"));
+        QScrollBar* across = window_->textPane()->horizontalScrollBar();
+        QVERIFY(across->maximum() > 1'000'000);
+        across->setValue(across->maximum());
+        window_->textPane()->viewport()->repaint();  // paints only the slice at the end
+    }
+
+    // Sixteen bytes a row at any width: a narrow pane scrolls sideways instead of wrapping.
+    void hexRowsNeverWrap() {
+        openWindow("name\tnumber\tsource\n",
+                   FileBuilder().record(rec(1, 'l', "first")).record(rec(2, 'b', repeatByte('Z', 64))));
+        window_->tabWidget()->setCurrentIndex(HexTab);
+        selectRecord(*window_, 1);
+        window_->resize(500, 400);
+        QTest::qWait(20);
+        QCOMPARE(window_->hexPane()->source().lineCount(), qsizetype(5));  // four rows and the empty last line
+        QVERIFY(window_->hexPane()->horizontalScrollBar()->maximum() > 0);
+    }
+
+    // A tab reaches to the next multiple of eight columns, as in a text editor: what shows
+    // eight columns in is the character after the tab.
+    void tabsReachTheNextTabStop() {
+        openWindow("name\tnumber\tsource\n", FileBuilder().record(rec(1, 't', "a\tb c")));
+        LineView* pane = window_->textPane();
+        const int cw = pane->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        QTest::mouseDClick(pane->viewport(), Qt::LeftButton, {}, QPoint(8 * cw + 1, pane->fontMetrics().height() / 2));
+        QCOMPARE(pane->selectedText(), QStringLiteral("b"));
+    }
+
+    void selectAllCopiesThePane() {
+        openWindow("name\tnumber\tsource\n", FileBuilder().record(rec(1, 't', "one\ntwo")));
+        LineView* pane = window_->textPane();
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(pane->selectedText(), QStringLiteral("one\ntwo"));
+        QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
+    }
+
+    // Edit > Find in Pane: Enter and F3 go forward, Shift+Enter and Shift+F3 back, both wrap
+    // around; case does not matter; Escape closes the bar.
+    void findInPanes() {
+        openWindow("name\tnumber\tsource\n",
+                   FileBuilder().record(rec(1, 't', "alpha\nbeta\nbeta ALPHA\ngamma")).record(rec(2, 'a', bytesOf({0x61, 0x62, 0x61}))));
+        auto* bar = window_->findChild<PaneFindBar*>();
+        QVERIFY(bar != nullptr);
+        QVERIFY(!bar->isVisible());
+        trigger(window_.get(), QStringLiteral("Find in &Pane..."));
+        QVERIFY(bar->isVisible());
+        QTest::keyClicks(bar->edit(), QStringLiteral("alpha"));
+
+        LineView* pane = window_->textPane();
+        auto selectedLine = [pane] { return pane->hasSelection() ? pane->selectedText() : QString(); };
+        QTest::keyClick(bar->edit(), Qt::Key_Return);
+        QCOMPARE(selectedLine(), QStringLiteral("alpha"));
+        trigger(window_.get(), QStringLiteral("Find &Next in Pane"));
+        QCOMPARE(selectedLine(), QStringLiteral("ALPHA"));
+        trigger(window_.get(), QStringLiteral("Find &Next in Pane"));
+        QCOMPARE(selectedLine(), QStringLiteral("alpha"));  // wrapped to the top
+        QTest::keyClick(bar->edit(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(selectedLine(), QStringLiteral("ALPHA"));  // and back round the top
+
+        bar->edit()->setText(QStringLiteral("delta"));
+        QTest::keyClick(bar->edit(), Qt::Key_Return);
+        QCOMPARE(bar->status(), QStringLiteral("Not found"));
+
+        // The Atoms pane, whose lines are made on demand.
+        selectRecord(*window_, 1);
+        bar->edit()->setText(QStringLiteral("PROTO-1_2"));
+        QTest::keyClick(bar->edit(), Qt::Key_Return);
+        QCOMPARE(window_->atomsPane()->selectedText(), QStringLiteral("proto-1_2"));
+
+        window_->tabWidget()->setCurrentIndex(ImageTab);
+        QTest::keyClick(bar->edit(), Qt::Key_Return);
+        QCOMPARE(bar->status(), QStringLiteral("This pane has no text to search"));
+
+        QTest::keyClick(bar->edit(), Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
     }
 };
 

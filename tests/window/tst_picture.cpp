@@ -7,12 +7,16 @@
 #include "support_inspector.h"
 #include "support_window.h"
 
-#include <QLabel>
-#include <QPlainTextEdit>
+#include "app/window/lineview.h"
+#include "app/window/pictureview.h"
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <optional>
@@ -31,6 +35,18 @@ const QString kCouldNot = QStringLiteral("Could not decode this picture record."
 const QString kJgLine = QStringLiteral("\n(payload looks like Johnson-Grace .art)");
 const QString kNotPicture = QStringLiteral("(not a picture record)");
 constexpr std::uint32_t kGid = 0x1a000001;
+// A PNG whose header says 30000 x 30000 pixels.
+const QByteArray kHugePng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x75\x30"
+                          "\x00\x00\x75\x30\x08\x02\x00\x00\x00\xe9\x45\x6f\xed\x00\x00\x00\x0c\x49\x44\x41"
+                          "\x54\x78\x9c\x63\x60\xa0\x0c\x00\x00\x00\x40\x00\x01\xb7\x34\x7c\xef\x00\x00\x00"
+                          "\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+                          69);
+// What the stand-in's 300 lines of errors leave in the decoder message.
+const QString kNoiseLines = [] {
+    QStringList lines;
+    for (int i = 1; i <= 8; ++i) lines << QStringLiteral("error %1: bad stripe").arg(i);
+    return lines.join(QLatin1Char('\n')) + QStringLiteral("\n...");
+}();
 
 const QImage& sourceImage() {
     static const QImage image = twoColourImage(40, 20, QColor(220, 20, 30), QColor(20, 40, 200));
@@ -83,6 +99,12 @@ private:
         window_->openDatabase(writeDatabase(dir_, "pictures.idx", file));
         QVERIFY(window_->database().valid);
         QCOMPARE(window_->tabWidget()->currentIndex(), int(TextTab));
+    }
+
+    // Selects a record and waits for its picture step to finish.
+    void showRecord(int index) {
+        selectRecord(*window_, index);
+        QVERIFY2(waitForPicture(*window_), "the picture step did not finish");
     }
 
     void wheelOverPicture(int delta, int times = 1) {
@@ -165,6 +187,21 @@ private slots:
             << "p" << QByteArray("no picture here") << false << int(StandIn) << 0
             << kCouldNot + "\n(decoder: not a stand-in picture)" << QString() << int(ImageTab)
             << "not a stand-in picture" << QStringList{logLine('p', "-", {})};
+        *row("PNG cut short says it is damaged")
+            << "p" << png.left(png.size() / 2) << false << int(NoConverter) << 0
+            << QStringLiteral("This PNG picture is damaged or cut short.") << "PNG record" << int(ImageTab)
+            << QString() << QStringList{logLine('p', "PNG", {})};
+        *row("PNG too large to decode says so")
+            << "p" << kHugePng << false << int(NoConverter) << 0
+            << QStringLiteral("This PNG picture is too large to show.") << "PNG record" << int(ImageTab) << QString()
+            << QStringList{logLine('p', "PNG", {})};
+        *row("empty picture record") << "p" << QByteArray() << false << int(StandIn) << 0
+                                     << QStringLiteral("This picture record is empty.") << QString() << int(ImageTab)
+                                     << QString() << QStringList{logLine('p', "-", {})};
+        *row("long converter errors keep their first lines")
+            << "p" << QByteArray("JGNOISE") << false << int(StandIn) << 0
+            << kCouldNot + "\n(decoder: " + kNoiseLines + ")" + kJgLine << "JG-art record" << int(ImageTab)
+            << kNoiseLines << QStringList{logLine('p', "JG-art", {})};
         *row("binary without a signature") << "b" << QByteArray("\x01\x02\x03", 3) << false << int(StandIn) << 0
                                            << kNotPicture << QString() << int(TextTab) << QString()
                                            << QStringList{logLine('b', "-", {})};
@@ -190,9 +227,9 @@ private slots:
         if (coded) target.enc();
         openWindow({target});
         if (timeLimitMs > 0) window_->converterRunner().timeLimitMs = timeLimitMs;
-        selectRecord(*window_, 1);
+        showRecord(1);
 
-        QLabel* imageLabel = window_->imageLabel();
+        PictureView* imageLabel = window_->imageLabel();
         QCOMPARE(imageLabel->textFormat(), Qt::PlainText);
         QCOMPARE(imageLabel->text(), label);
         QCOMPARE(imageLabel->toolTip(), tooltip);
@@ -203,14 +240,14 @@ private slots:
 
         if (label.isEmpty()) {
             QCOMPARE(window_->currentPicture().size(), sourceImage().size());
-            QCOMPARE(imageLabel->pixmap().size(), sourceImage().size());
+            QCOMPARE(imageLabel->picture().size(), sourceImage().size());
             QCOMPARE(imageLabel->size(), sourceImage().size());
-            const QImage picture = window_->currentPicture().toImage();
+            const QImage picture = window_->currentPicture();
             QVERIFY(nearColour(picture.pixelColor(2, 2), sourceImage().pixelColor(2, 2)));
             QVERIFY(nearColour(picture.pixelColor(37, 17), sourceImage().pixelColor(37, 17)));
         } else {
             QVERIFY(window_->currentPicture().isNull());
-            QVERIFY(imageLabel->pixmap().isNull());
+            QVERIFY(!imageLabel->hasPicture());
             QVERIFY(imageLabel->width() >= 360 && imageLabel->height() >= 120);
         }
     }
@@ -221,24 +258,24 @@ private slots:
                     rec(kGid, 'p', "JGNOTHING"), rec(kGid, 'p', "JGFAIL:broken"),
                     rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
 
-        selectRecord(*window_, 1);
+        showRecord(1);
         QVERIFY(!window_->currentPicture().isNull());
         wheelOverPicture(120, 3);
         QVERIFY(window_->zoomFactor() > 1.5);
 
         // A converter that reports success but writes nothing must not show the previous output.
-        selectRecord(*window_, 2);
+        showRecord(2);
         QVERIFY(window_->currentPicture().isNull());
         QCOMPARE(window_->zoomFactor(), 1.0);
         QCOMPARE(window_->imageLabel()->text(), kCouldNot + kJgLine);
 
-        selectRecord(*window_, 3);
+        showRecord(3);
         QCOMPARE(window_->decoderMessage(), QStringLiteral("broken"));
-        selectRecord(*window_, 4);
+        showRecord(4);
         QCOMPARE(window_->decoderMessage(), QString());
         QCOMPARE(window_->imageLabel()->toolTip(), QStringLiteral("PNG record"));
 
-        selectRecord(*window_, 0);
+        showRecord(0);
         QVERIFY(window_->currentPicture().isNull());
         QCOMPARE(window_->imageLabel()->text(), kNotPicture);
         QCOMPARE(window_->imageLabel()->toolTip(), QString());
@@ -247,11 +284,80 @@ private slots:
                               logLine('p', "JG-art", {}), logLine('p', "PNG", "payload+native")}));
     }
 
+    // A converter that cannot run says why, instead of passing for a missing one.
+    void converterThatCannotStartSaysWhy() {
+        const QString notRunnable = QString::fromStdString(dir_.file("limnconv-not-a-program"));
+        writeFileBytes(notRunnable.toStdString(), bytesOf("just text"));
+        converterEnv_ = std::make_unique<ScopedEnv>("AOLDB_LIMNCONV", notRunnable);
+        openWindow({rec(kGid, 'p', standinArt(sourceImage()))});
+        showRecord(1);
+        const QString label = window_->imageLabel()->text();
+        QVERIFY2(label.startsWith(kCouldNot + QStringLiteral("\n(decoder: cannot start ") + notRunnable + QStringLiteral(": ")),
+                 qPrintable(label));
+        QVERIFY(label.endsWith(kJgLine));
+    }
+
+    // The picture works on its own thread: the pane says so, the window goes on, and a newer
+    // selection drops the older result and ends its converter at once.
+    void newerSelectionDropsTheWorkersResult() {
+        useConverter(StandIn);
+        const QString trace = QString::fromStdString(dir_.file("converter.trace"));
+        QFile::remove(trace);
+        const ScopedEnv traceEnv("LIMNCONV_STANDIN_TRACE", trace);
+        openWindow({rec(kGid, 'p', "JGHANG"), rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
+        window_->converterRunner().timeLimitMs = 60000;
+
+        selectRecord(*window_, 1);
+        QVERIFY(window_->pictureBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(window_->imageLabel()->text(), QStringLiteral("Decoding the picture..."), 5000);
+        QCOMPARE(window_->tabWidget()->currentIndex(), int(ImageTab));
+        QTRY_VERIFY_WITH_TIMEOUT(!fileLines(trace).isEmpty(), 10000);  // the converter is running
+        const qint64 converter = fileLines(trace).first().mid(4).toLongLong();
+        QVERIFY(converter > 0);
+
+        showRecord(2);
+        QCOMPARE(window_->currentPicture().size(), sourceImage().size());
+        QCOMPARE(window_->imageLabel()->text(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(converter)) ||
+                                     fileLines(QStringLiteral("/proc/%1/status").arg(converter)).filter(QStringLiteral("State:\tZ")).size() == 1,
+                                 5000);
+        // Only the picture that was shown is logged; the dropped one never reports back.
+        QTest::qWait(50);
+        QCOMPARE(fileLines(logPath_), QStringList{logLine('p', "PNG", "payload+native")});
+        QCOMPARE(window_->currentPicture().size(), sourceImage().size());
+    }
+
+    // At 32x the view paints from the picture itself: it holds no zoomed image, and what it
+    // paints is the right part of the picture.
+    void zoomHoldsNoZoomedImage() {
+        useConverter(NoConverter);
+        const QImage picture = twoColourImage(800, 600, Qt::red, Qt::blue);
+        openWindow({rec(kGid, 'p', encodeImage(picture, "PNG"))});
+        showRecord(1);
+        wheelOverPicture(120, 25);
+        QCOMPARE(window_->zoomFactor(), 32.0);
+        QCOMPARE(window_->imageLabel()->size(), QSize(25600, 19200));
+        QCOMPARE(window_->imageLabel()->extraImageBytes(), qsizetype(0));
+
+        QScrollBar* h = window_->imageScrollArea()->horizontalScrollBar();
+        QScrollBar* v = window_->imageScrollArea()->verticalScrollBar();
+        for (const auto& [fraction, colour] : {std::pair{0.1, QColor(Qt::red)}, std::pair{0.9, QColor(Qt::blue)}}) {
+            h->setValue(static_cast<int>(h->maximum() * fraction));
+            v->setValue(v->maximum() / 2);
+            const QImage shown = window_->imageScrollArea()->viewport()->grab().toImage();
+            QVERIFY(nearColour(shown.pixelColor(shown.width() / 2, shown.height() / 2), colour));
+        }
+
+        // Zoomed out, a reduced copy may be kept, never larger than the picture.
+        wheelOverPicture(-120, 30);
+        QVERIFY(window_->imageLabel()->extraImageBytes() <= picture.sizeInBytes());
+    }
+
     void unwritableLogIsSilent() {
         const ScopedEnv log("AOLDB_LOG", QString::fromStdString(dir_.file("no-such-folder/pictures.log")));
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         QVERIFY(!window_->currentPicture().isNull());
         QVERIFY(!QFileInfo::exists(QString::fromStdString(dir_.file("no-such-folder"))));
     }
@@ -279,7 +385,7 @@ private slots:
         QFETCH(QSize, labelSize);
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(twoColourImage(100, 60, Qt::red, Qt::blue), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
 
         wheelOverPicture(delta, steps);
         QVERIFY2(std::abs(window_->zoomFactor() - zoom) < 1e-9, qPrintable(QString::number(window_->zoomFactor())));
@@ -290,7 +396,7 @@ private slots:
     void wheelOverThePictureItselfZooms() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         sendWheel(window_->imageLabel(), 120, Qt::ControlModifier);
         QCOMPARE(window_->zoomFactor(), 1.15);
         sendWheel(window_->imageLabel(), 120, Qt::NoModifier);
@@ -300,7 +406,7 @@ private slots:
     void wheelWithoutPictureDoesNothing() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'b', "no picture")});
-        selectRecord(*window_, 1);
+        showRecord(1);
         window_->tabWidget()->setCurrentIndex(ImageTab);
         const QSize before = window_->imageLabel()->size();
         wheelOverPicture(120, 3);
@@ -313,7 +419,7 @@ private slots:
     void openingAnEmptyFileForgetsThePicture() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         QVERIFY(!window_->currentPicture().isNull());
         window_->openDatabase(writeDatabase(dir_, "empty.idx", FileBuilder()));
         QVERIFY(window_->currentPicture().isNull());
@@ -323,13 +429,13 @@ private slots:
         wheelOverPicture(120, 2);
         QVERIFY(window_->currentPicture().isNull());
         QCOMPARE(window_->zoomFactor(), 1.0);
-        QVERIFY(window_->imageLabel()->pixmap().isNull());
+        QVERIFY(!window_->imageLabel()->hasPicture());
     }
 
     void zoomKeepsTheScrollPosition() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(twoColourImage(1200, 900, Qt::red, Qt::blue), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         QScrollBar* h = window_->imageScrollArea()->horizontalScrollBar();
         QScrollBar* v = window_->imageScrollArea()->verticalScrollBar();
         QVERIFY(h->maximum() > 0 && v->maximum() > 0);
@@ -354,7 +460,7 @@ private slots:
     void ctrlZeroResetsFontsAndZoom() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
-        selectRecord(*window_, 1);
+        showRecord(1);
         wheelOverPicture(120, 5);
         sendWheel(window_->hexPane()->viewport(), 120, Qt::ControlModifier);
         sendWheel(window_->atomsPane()->viewport(), -120, Qt::ControlModifier);
@@ -369,7 +475,7 @@ private slots:
 
         QCOMPARE(window_->zoomFactor(), 1.0);
         QCOMPARE(window_->imageLabel()->size(), sourceImage().size());
-        for (QPlainTextEdit* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
+        for (LineView* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()})
             QCOMPARE(pane->font().pointSize(), window_->baseFontSize());
         QVERIFY(window_->hexPane()->font().bold());  // only the size goes back
     }

@@ -1,0 +1,44 @@
+#pragma once
+// The find bar above the inspector: finds text in the Atoms, Text or Hex pane, whichever is
+// shown. Enter or F3 finds the next match, Shift+Enter or Shift+F3 the previous one, Escape
+// closes the bar.
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+
+namespace tallow {
+
+class LineView;
+
+class PaneFindBar : public QWidget {
+    Q_OBJECT
+
+public:
+    // `currentPane` names the pane to search, or null when the shown pane holds no text.
+    PaneFindBar(std::function<LineView*()> currentPane, QWidget* parent = nullptr);
+
+    QLineEdit* edit() const { return edit_; }
+    // What the last search said: empty, or why nothing was selected.
+    QString status() const;
+
+public slots:
+    void open();
+    void findNext() { find(true); }
+    void findPrevious() { find(false); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void find(bool forward);
+
+    std::function<LineView*()> currentPane_;
+    QLineEdit* edit_ = nullptr;
+    QLabel* status_ = nullptr;
+};
+
+}  // namespace tallow
