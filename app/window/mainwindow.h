@@ -11,9 +11,13 @@
 #include <QPixmap>
 #include <QString>
 
+#include <QMap>
+
 #include <memory>
 
 class QAction;
+class QMenu;
+class QSplitter;
 class QActionGroup;
 class QComboBox;
 class QLabel;
@@ -27,6 +31,7 @@ class QTableView;
 namespace tallow {
 
 class Prompter;
+class ReaderIssuesDialog;
 class RecordTableModel;
 
 class MainWindow : public QMainWindow {
@@ -77,11 +82,23 @@ public:
     void setPrompter(Prompter* prompter);
     ConverterRunner& converterRunner() { return m_converter; }
 
+    // The window's conveniences: reader issues, remembered settings, the table's layout.
+    // The Reader issues dialog, once it has been shown (null before).
+    ReaderIssuesDialog* readerIssuesDialog() const { return m_issuesDialog; }
+    QSplitter* splitter() const { return m_splitter; }
+    QMenu* recentMenu() const { return m_recentMenu; }
+    // Restores the window's remembered size and position; false when none was remembered.
+    bool restoreRememberedGeometry();
+    // Writes the window's geometry, splitter and hand-set column widths to the settings.
+    void rememberWindowLayout();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void onOpen();
@@ -100,6 +117,11 @@ private slots:
     void onExportData();
     void onMerge();
     void onHarvest();
+    void onReaderIssues();
+    void onGoToRecord();
+    void onFocusFilter();
+    void onExportTable();
+    void onOpenRecent(const QString& path);
 
 private:
     void buildUi();
@@ -170,6 +192,31 @@ private:
     QAction* m_sortGidDesc = nullptr;
     QAction* m_sortLength = nullptr;
     QAction* m_sortNote = nullptr;
+
+    // The conveniences' routines and state: columns sized to the data, the table given the
+    // room its columns need, palette-derived row colours, recent files and remembered layout.
+    void sizeColumnsToData();
+    void fitTableToColumns();
+    void updateRowColours();
+    void rebuildRecentMenu();
+    void restoreRememberedLayout();
+    // Selects record `recordIndex`, clearing the filter first when it hides the record.
+    bool revealRecord(int recordIndex);
+    QString statusLineText() const;
+    // Rewrites the status line's counts after the filter changed (the era is not recomputed).
+    void updateStatusCounts();
+    QSplitter* m_splitter = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    ReaderIssuesDialog* m_issuesDialog = nullptr;
+    QString m_eraLabel;
+    QMap<int, int> m_userColumnWidths;
+    bool m_sizingColumns = false;
+    bool m_splitterSetByUser = false;
+    int m_tableWidthWanted = 0;
 };
+
+// The text of a box about a file that failed: the reason, with the file named when the
+// reason does not name it already.
+QString fileProblemText(const QString& path, const QString& reason);
 
 }  // namespace tallow

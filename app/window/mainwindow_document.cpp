@@ -1,6 +1,7 @@
 // Opening, saving and closing the document, the window title, and the record notes.
 #include "app/window/mainwindow.h"
 
+#include "app/window/appsettings.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 #include "core/reader.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -22,7 +24,15 @@
 namespace tallow {
 
 void MainWindow::openDatabase(const QString& path) {
-    m_database = loadDatabase(path.toStdString());
+    // The open document stays as it is until the new file has loaded. The system gets the
+    // name's bytes as the user gave them.
+    Database loaded = loadDatabase(QFile::encodeName(path).toStdString());
+    if (!loaded.valid) {
+        m_prompter->warning(QStringLiteral("Open failed"),
+                            fileProblemText(path, QString::fromStdString(loaded.error)));
+        return;
+    }
+    m_database = std::move(loaded);
     m_model->setDatabase(&m_database);
     m_filePath = path;
     updateTitle(false);
@@ -31,19 +41,15 @@ void MainWindow::openDatabase(const QString& path) {
     loadNotes();
     m_model->setNotes(&m_notes);
 
-    if (!m_database.valid)
-        m_prompter->warning(QStringLiteral("Open failed"), QString::fromStdString(m_database.error));
-
     if (m_model->rowCount() == 0) clearPanes();
     else selectFirstRow();
 
-    m_tableView->resizeColumnsToContents();
-    // A file without notes would leave the Note column as narrow as its header: keep room
-    // for the notes the user is about to write.
-    constexpr int kNoteColumnMinimum = 160;
-    if (m_tableView->columnWidth(RecordTableModel::ColNote) < kNoteColumnMinimum)
-        m_tableView->setColumnWidth(RecordTableModel::ColNote, kNoteColumnMinimum);
+    sizeColumnsToData();
     updateStatusLine();
+
+    addRecentFile(path);
+    setLastFolder(QFileInfo(path).absolutePath());
+    rebuildRecentMenu();
 }
 
 void MainWindow::clearPanes() {
@@ -61,7 +67,7 @@ void MainWindow::clearPanes() {
 
 void MainWindow::onOpen() {
     if (!confirmUnsavedChanges()) return;
-    const QString path = m_prompter->openFileName(QStringLiteral("Open AOL database"), QString(),
+    const QString path = m_prompter->openFileName(QStringLiteral("Open AOL database"), lastFolder(),
                                                   QStringLiteral("AOL databases (*.idx *.ind main.* MAIN.*);;All files (*)"));
     if (!path.isEmpty()) openDatabase(path);
 }
@@ -83,8 +89,12 @@ bool MainWindow::confirmUnsavedChanges() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (confirmUnsavedChanges()) event->accept();
-    else event->ignore();
+    if (!confirmUnsavedChanges()) {
+        event->ignore();
+        return;
+    }
+    rememberWindowLayout();
+    event->accept();
 }
 
 void MainWindow::onSave() {

@@ -309,7 +309,7 @@ private slots:
             QCOMPARE(criticals.size(), 1);
             QCOMPARE(criticals.first().title, failureTitle(cmd));
             QCOMPARE(criticals.first().text, QStringLiteral("Could not write ") + targetText);
-            QVERIFY(prompter_->ofKind(QStringLiteral("summary")).isEmpty());
+            QVERIFY(prompter_->ofKind(QStringLiteral("report")).isEmpty());
         }
 
         // The target.
