@@ -1,5 +1,6 @@
 // Program entry: answers the switches without a display, otherwise starts the window.
 #include "app/headless/detect.h"
+#include "app/window/filenames.h"
 #include "app/window/startup.h"
 
 #include <QApplication>
@@ -72,9 +73,14 @@ int main(int argc, char** argv) {
     nameApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("tallowmere"));
 
-    // File names are bytes: take them as the process received them.
+    // File names are bytes: take them as the process received them, to hand the same bytes
+    // back to the system.
     QStringList arguments;
+#ifdef Q_OS_WIN
     for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+#else
+    for (int i = 1; i < argc; ++i) arguments << tallow::decodeFileName(QByteArray(argv[i]));
+#endif
     return tallow::runWindow(arguments);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/headless/atomtablefile.h"
 #include "app/headless/icons.h"
+#include "app/window/filenames.h"
 #include "app/window/appsettings.h"
 #include "app/window/columnwidths.h"
 #include "app/window/prompter.h"
@@ -535,7 +536,7 @@ void MainWindow::onReaderIssues() {
             else revealRecord(index);
         });
     }
-    m_issuesDialog->setIssues(QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_database.path))).fileName(), m_database.issues);
+    m_issuesDialog->setIssues(displayFileName(QFileInfo(decodeFileName(QByteArray::fromStdString(m_database.path))).fileName()), m_database.issues);
     m_issuesDialog->show();
     m_issuesDialog->raise();
     m_issuesDialog->activateWindow();

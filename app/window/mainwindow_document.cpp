@@ -2,6 +2,7 @@
 #include "app/window/mainwindow.h"
 
 #include "app/window/appsettings.h"
+#include "app/window/filenames.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 #include "core/reader.h"
@@ -26,10 +27,11 @@ namespace tallow {
 void MainWindow::openDatabase(const QString& path) {
     // The open document stays as it is until the new file has loaded. The system gets the
     // name's bytes as the user gave them.
-    Database loaded = loadDatabase(QFile::encodeName(path).toStdString());
+    Database loaded = loadDatabase(encodeFileName(path).toStdString());
     if (!loaded.valid) {
         m_prompter->warning(QStringLiteral("Open failed"),
-                            fileProblemText(path, QString::fromStdString(loaded.error)));
+                            fileProblemText(displayFileName(path),
+                                            displayFileName(decodeFileName(QByteArray::fromStdString(loaded.error)))));
         return;
     }
     m_database = std::move(loaded);
@@ -47,9 +49,12 @@ void MainWindow::openDatabase(const QString& path) {
     sizeColumnsToData();
     updateStatusLine();
 
-    addRecentFile(path);
-    setLastFolder(QFileInfo(path).absolutePath());
-    rebuildRecentMenu();
+    // The settings keep text: a name that is not UTF-8 would come back as another name.
+    if (!hasRawBytes(path)) {
+        addRecentFile(path);
+        setLastFolder(QFileInfo(path).absolutePath());
+        rebuildRecentMenu();
+    }
 }
 
 void MainWindow::clearPanes() {
@@ -112,7 +117,7 @@ void MainWindow::onSaveAs() {
 
 bool MainWindow::saveTo(const QString& path) {
     std::string backup;
-    if (!saveDatabase(m_database, path.toStdString(), &backup)) {
+    if (!saveDatabase(m_database, encodeFileName(path).toStdString(), &backup)) {
         m_prompter->critical(QStringLiteral("Save failed"), QStringLiteral("Could not write ") + path);
         return false;
     }
@@ -131,7 +136,8 @@ bool MainWindow::saveTo(const QString& path) {
 
 void MainWindow::updateTitle(bool modified) {
     m_modified = modified;
-    const QString name = m_filePath.isEmpty() ? QStringLiteral("(no file)") : QFileInfo(m_filePath).fileName();
+    const QString name =
+        m_filePath.isEmpty() ? QStringLiteral("(no file)") : displayFileName(QFileInfo(m_filePath).fileName());
     setWindowTitle(QStringLiteral("%1%2 - Tallowmere").arg(modified ? QStringLiteral("*") : QString(), name));
     updateTaskbarBadge();
 }
@@ -162,14 +168,16 @@ int MainWindow::currentRecordIndex() const {
 
 QString MainWindow::notesPath() const { return notesPathFor(m_filePath); }
 
+// The sidecar is opened by a text name: for a database name that is not UTF-8 that would be
+// another file, so such a database keeps its notes in memory only.
 void MainWindow::loadNotes() {
     const QString path = notesPath();
-    if (!path.isEmpty()) loadNotesFile(path, m_notes);
+    if (!path.isEmpty() && !hasRawBytes(path)) loadNotesFile(path, m_notes);
 }
 
 void MainWindow::saveNotes() {
     const QString path = notesPath();
-    if (!path.isEmpty()) saveNotesFile(path, m_notes);
+    if (!path.isEmpty() && !hasRawBytes(path)) saveNotesFile(path, m_notes);
 }
 
 void MainWindow::onEditNote() {

@@ -3,6 +3,7 @@
 
 #include "app/headless/badge.h"
 #include "app/headless/icons.h"
+#include "app/window/filenames.h"
 #include "app/window/readerissuesdialog.h"
 #include "app/window/recordtablemodel.h"
 #include "transform/era.h"
@@ -98,7 +99,7 @@ void MainWindow::updateStatusLine() {
         m_statusLabel->setToolTip(QString::fromStdString(era.detail));
     }
     if (m_issuesDialog != nullptr)
-        m_issuesDialog->setIssues(QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_database.path))).fileName(), m_database.issues);
+        m_issuesDialog->setIssues(displayFileName(QFileInfo(decodeFileName(QByteArray::fromStdString(m_database.path))).fileName()), m_database.issues);
     updateTaskbarBadge();
 }
 
@@ -108,7 +109,7 @@ QString MainWindow::statusLineText() const {
     const bool filtered = !m_model->filterText().isEmpty() || m_model->typeFilter() != 0;
     const QString records = filtered ? QString::number(m_model->rowCount()) + QStringLiteral(" of ") + total : total;
     return QStringLiteral("%1  |  %2 records  |  %3  |  %4 issue(s)")
-        .arg(QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_database.path))).fileName(), records, m_eraLabel,
+        .arg(displayFileName(QFileInfo(decodeFileName(QByteArray::fromStdString(m_database.path))).fileName()), records, m_eraLabel,
              QString::number(m_database.issues.size()));
 }
 

@@ -1,6 +1,7 @@
 // Opening, saving, the unsaved-edits prompt, the title, notes, dropping files and the
 // automatic opening at start-up, driven through the real window with scripted dialogs.
 
+#include "app/window/filenames.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/startup.h"
 #include "core/reader.h"
@@ -20,6 +21,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace tallow;
 using namespace tallow::testing;
@@ -497,6 +501,62 @@ private slots:
         QCOMPARE(autoOpenDatabase(w(), start), valid);
         QCOMPARE(statusMessage(w()), message.contains("%1") ? message.arg(path) : message);
         QCOMPARE(w().filePath(), valid ? path : QString());
+    }
+
+    // Names are bytes: every byte string survives the trip through the window's text.
+    void fileNameBytes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ascii") << QByteArray("main.idx") << "main.idx";
+        QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9.idx") << QString::fromUtf8("caf\xc3\xa9.idx");
+        QTest::newRow("beyond U+FFFF") << QByteArray("\xf0\x90\x82\x80.idx") << QString::fromUtf8("\xf0\x90\x82\x80.idx");
+        QTest::newRow("latin-1 byte") << QByteArray("out\xff.idx") << "out\\xff.idx";
+        QTest::newRow("cut-short sequence") << QByteArray("a\xc3") << "a\\xc3";
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\\xc0\\xaf";
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xb2\x80") << "\\xed\\xb2\\x80";
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "\\xf4\\x90\\x80\\x80";
+    }
+    void fileNameBytes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString name = decodeFileName(bytes);
+        QCOMPARE(encodeFileName(name), bytes);
+        QCOMPARE(displayFileName(name), shown);
+        QCOMPARE(hasRawBytes(name), shown != QString::fromUtf8(bytes));
+    }
+
+    // A database whose name is not UTF-8 opens, shows its name readably, and saves back to
+    // itself, not to a look-alike name.
+    void nameThatIsNotUtf8() {
+        const std::string raw = dir_->file("old\xe9.idx");
+        smallFile().writeTo(raw);
+        const QString path = decodeFileName(QByteArray::fromStdString(raw));
+        openAtStartup(w(), {path});
+        QVERIFY(w().database().valid);
+        QCOMPARE(w().windowTitle(), QStringLiteral("old\\xe9.idx - Tallowmere"));
+        QVERIFY(w().statusLabel()->text().startsWith(QStringLiteral("old\\xe9.idx  |  3 records")));
+
+        makeModified();
+        trigger(&w(), "&Save");
+        QVERIFY(!w().isModified());
+        QCOMPARE(loadDatabase(raw).records.size(), 2u);
+        // Beside it only the database and its backup: nothing under a replaced name.
+        const auto entries = [this] {
+            QList<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(dir_->path()))
+                names.append(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        QCOMPARE(entries().size(), 2);
+        QCOMPARE(entries().at(0), std::string("old\xe9.idx"));
+        QVERIFY(entries().at(1).starts_with("old\xe9.idx.") && entries().at(1).ends_with(".bak"));
+        // Notes stay in memory only: a sidecar opened by a text name would be another file.
+        selectRecord(w(), 0);
+        prompter_->input("multiLineText", "kept for now");
+        trigger(&w(), "Record &note...");
+        QCOMPARE(w().notes().at(42), QStringLiteral("kept for now"));
+        QCOMPARE(entries().size(), 2);
     }
 
     void startupWithArgumentOpensIt() {
