@@ -119,7 +119,8 @@ void MainWindow::buildFileMenu() {
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(open);
-    m_recentMenu = file->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")), QStringLiteral("Open &Recent"));
+    m_recentMenu =
+        file->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")), QStringLiteral("Open &Recent"));
     rebuildRecentMenu();
     file->addAction(save);
     file->addAction(saveAs);
@@ -245,7 +246,8 @@ void MainWindow::buildViewMenu() {
             &MainWindow::syncSortMenu);
 
     view->addSeparator();
-    QAction* focusFilter = new QAction(QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("&Filter records"), this);
+    QAction* focusFilter =
+        new QAction(QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("&Filter records"), this);
     focusFilter->setShortcut(QKeySequence::Find);
     connect(focusFilter, &QAction::triggered, this, &MainWindow::onFocusFilter);
     view->addAction(focusFilter);
@@ -253,7 +255,8 @@ void MainWindow::buildViewMenu() {
     goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(goTo, &QAction::triggered, this, &MainWindow::onGoToRecord);
     view->addAction(goTo);
-    QAction* issues = new QAction(QIcon::fromTheme(QStringLiteral("dialog-warning")), QStringLiteral("Reader &issues..."), this);
+    QAction* issues =
+        new QAction(QIcon::fromTheme(QStringLiteral("dialog-warning")), QStringLiteral("Reader &issues..."), this);
     connect(issues, &QAction::triggered, this, &MainWindow::onReaderIssues);
     view->addAction(issues);
 }
@@ -511,7 +514,8 @@ void MainWindow::onGoToRecord() {
         const std::int64_t index = isHex ? findRecordByGid(m_database, gid) : -1;
         if (!isHex) m_prompter->warning(title, QStringLiteral("Not a gid: ") + answer);
         else if (index < 0)
-            m_prompter->warning(title, QStringLiteral("No record has gid %1.").arg(QString::fromStdString(gidText(gid))));
+            m_prompter->warning(title,
+                                QStringLiteral("No record has gid %1.").arg(QString::fromStdString(gidText(gid))));
         else revealRecord(static_cast<int>(index));
         return;
     }
@@ -536,7 +540,7 @@ void MainWindow::onReaderIssues() {
             else revealRecord(index);
         });
     }
-    m_issuesDialog->setIssues(displayFileName(QFileInfo(decodeFileName(QByteArray::fromStdString(m_database.path))).fileName()), m_database.issues);
+    m_issuesDialog->setIssues(databaseName(), m_database.issues);
     m_issuesDialog->show();
     m_issuesDialog->raise();
     m_issuesDialog->activateWindow();

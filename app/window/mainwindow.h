@@ -203,6 +203,8 @@ private:
     // Selects record `recordIndex`, clearing the filter first when it hides the record.
     bool revealRecord(int recordIndex);
     QString statusLineText() const;
+    // The file name of the open database (the one it was read from), readable.
+    QString databaseName() const;
     // Rewrites the status line's counts after the filter changed (the era is not recomputed).
     void updateStatusCounts();
     QSplitter* m_splitter = nullptr;

@@ -99,7 +99,7 @@ void MainWindow::updateStatusLine() {
         m_statusLabel->setToolTip(QString::fromStdString(era.detail));
     }
     if (m_issuesDialog != nullptr)
-        m_issuesDialog->setIssues(displayFileName(QFileInfo(decodeFileName(QByteArray::fromStdString(m_database.path))).fileName()), m_database.issues);
+        m_issuesDialog->setIssues(databaseName(), m_database.issues);
     updateTaskbarBadge();
 }
 
@@ -109,8 +109,11 @@ QString MainWindow::statusLineText() const {
     const bool filtered = !m_model->filterText().isEmpty() || m_model->typeFilter() != 0;
     const QString records = filtered ? QString::number(m_model->rowCount()) + QStringLiteral(" of ") + total : total;
     return QStringLiteral("%1  |  %2 records  |  %3  |  %4 issue(s)")
-        .arg(displayFileName(QFileInfo(decodeFileName(QByteArray::fromStdString(m_database.path))).fileName()), records, m_eraLabel,
-             QString::number(m_database.issues.size()));
+        .arg(databaseName(), records, m_eraLabel, QString::number(m_database.issues.size()));
+}
+
+QString MainWindow::databaseName() const {
+    return displayFileName(QFileInfo(decodeFileName(QByteArray::fromStdString(m_database.path))).fileName());
 }
 
 void MainWindow::updateStatusCounts() {

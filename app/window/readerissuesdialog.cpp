@@ -31,7 +31,8 @@ public:
         if (!index.isValid() || index.row() >= rowCount()) return {};
         const ParseIssue& issue = issues_[static_cast<std::size_t>(index.row())];
         if (role == Qt::DisplayRole)
-            return index.column() == 0 ? QVariant(qulonglong(issue.filePos)) : QVariant(QString::fromStdString(issue.text));
+            return index.column() == 0 ? QVariant(qulonglong(issue.filePos))
+                                       : QVariant(QString::fromStdString(issue.text));
         if (role == Qt::TextAlignmentRole && index.column() == 0) return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }

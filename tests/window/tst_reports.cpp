@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -84,6 +85,16 @@ private slots:
         }, &seen);
         prompter.report(QStringLiteral("Merge complete"), QStringLiteral("Result: <3> records"), report);
         QVERIFY(seen);
+    }
+
+    void panesUseTheDesktopsFixedFont() {
+        MainWindow window;
+        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        for (QPlainTextEdit* pane : {window.atomsPane(), window.textPane(), window.hexPane()}) {
+            QCOMPARE(pane->font().family(), fixed.family());
+            QCOMPARE(pane->font().pointSize(), window.baseFontSize());
+        }
+        QVERIFY(window.baseFontSize() > 0);
     }
 
     void aboutBox() {
