@@ -355,7 +355,7 @@ QString fileProblemText(const QString& path, const QString& reason) {
 
 // ---- Columns and the table's room ----
 
-void MainWindow::sizeColumnsToData() {
+void MainWindow::sizeColumnsToData(bool growOnly) {
     constexpr int kNoteColumnMaximum = 320;
     const QStringList widest = widestColumnTexts(m_database, &m_notes, m_tableView->locale());
     const QFontMetrics metrics(m_tableView->font());
@@ -372,7 +372,9 @@ void MainWindow::sizeColumnsToData() {
         if (column == RecordTableModel::ColNote) width = std::min(width, kNoteColumnMaximum);
         width = std::max(width, header->sectionSizeHint(column));
         const auto chosen = m_userColumnWidths.constFind(column);
-        m_tableView->setColumnWidth(column, chosen != m_userColumnWidths.cend() ? chosen.value() : width);
+        if (chosen != m_userColumnWidths.cend()) width = chosen.value();
+        else if (growOnly) width = std::max(width, m_tableView->columnWidth(column));
+        m_tableView->setColumnWidth(column, width);
     }
     m_sizingColumns = false;
     fitTableToColumns();

@@ -195,7 +195,8 @@ private:
 
     // The conveniences' routines and state: columns sized to the data, the table given the
     // room its columns need, palette-derived row colours, recent files and remembered layout.
-    void sizeColumnsToData();
+    // Sizes every column to the widest value it shows (`growOnly`: only columns too narrow).
+    void sizeColumnsToData(bool growOnly = false);
     void fitTableToColumns();
     void updateRowColours();
     void rebuildRecentMenu();

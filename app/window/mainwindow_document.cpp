@@ -145,6 +145,7 @@ void MainWindow::updateTitle(bool modified) {
 void MainWindow::refreshAfterEdit(int recordIndex) {
     updateTitle(true);
     m_model->refresh();
+    sizeColumnsToData(true);
     updateStatusLine();
     selectRecord(recordIndex);
 }

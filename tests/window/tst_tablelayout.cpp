@@ -98,6 +98,25 @@ private slots:
                  view->horizontalHeader()->sectionSizeHint(RecordTableModel::ColNote));
     }
 
+    // An edit that makes a value wider widens its column; narrower values leave it alone.
+    void editsWidenColumns() {
+        w().openDatabase(writeDatabase(*scripted_.dir, "plain.idx", FileBuilder().record(rec(1, 't', "one"))));
+        QTableView* view = w().tableView();
+        const int before = view->columnWidth(RecordTableModel::ColFlags);
+        selectRecord(w(), 0);
+        prompter().input(QStringLiteral("text"), QStringLiteral("0xff74"));
+        trigger(&w(), QStringLiteral("Edit &flags..."));
+        QVERIFY(w().isModified());
+        const QString text = cell(0, RecordTableModel::ColFlags, Qt::DisplayRole).toString();
+        QVERIFY(text.endsWith(QStringLiteral("res15]")));
+        QVERIFY(view->columnWidth(RecordTableModel::ColFlags) >= QFontMetrics(view->font()).horizontalAdvance(text));
+        QVERIFY(view->columnWidth(RecordTableModel::ColFlags) > before);
+        const int widened = view->columnWidth(RecordTableModel::ColFlags);
+        prompter().input(QStringLiteral("text"), QStringLiteral("0x0074"));
+        trigger(&w(), QStringLiteral("Edit &flags..."));
+        QCOMPARE(view->columnWidth(RecordTableModel::ColFlags), widened);
+    }
+
     void widestTextsComeFromTheData() {
         Database db;
         db.records.push_back(makeRecord(7, 't', Payload()));
