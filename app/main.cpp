@@ -1,32 +1,86 @@
-// Program entry: names the application, answers --detect, otherwise starts the window.
+// Program entry: answers the switches without a display, otherwise starts the window.
 #include "app/headless/detect.h"
+#include "app/headless/filenames.h"
 #include "app/window/startup.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tallowmere"));
-    QApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
-    QApplication::setApplicationVersion(QStringLiteral(TALLOWMERE_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("invalid.kestrelmoor.tallowmere"));
+namespace {
 
-    // Arguments as the process received them, converted from the local 8-bit encoding.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+void nameApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Tallowmere"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrelmoor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TALLOWMERE_VERSION));
+}
 
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--detect")) {
+void writeOut(const QByteArray& text) {
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+const char kUsage[] =
+    "Usage: tallowmere [DATABASE]\n"
+    "       tallowmere --detect\n"
+    "       tallowmere --help | --version\n"
+    "\n"
+    "Opens an AOLDB-25 record database (such as main.idx) in the window. Without DATABASE\n"
+    "the window opens the main.idx found near the program, if there is one.\n"
+    "\n"
+    "  --detect   print the path of the main.idx found near the program and exit\n"
+    "             (exit status 0 when one was found, 1 when none was)\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Only the first argument is looked at. Batch work: tallowmere-cli --help.\n";
+
+// The switches need no display: they run before (or instead of) the widgets application.
+// Returns -1 when the first argument is not one of them.
+int runSwitch(int argc, char** argv) {
+    if (argc < 2) return -1;
+    const char* first = argv[1];
+    if (std::strcmp(first, "--help") == 0) {
+        writeOut(QByteArray(kUsage));
+        return 0;
+    }
+    if (std::strcmp(first, "--version") == 0) {
+        writeOut(QByteArray("tallowmere " TALLOWMERE_VERSION "\n"));
+        return 0;
+    }
+    if (std::strcmp(first, "--detect") == 0) {
+        QCoreApplication app(argc, argv);
+        nameApplication();
         const QString path = tallow::detectDatabasePath();
-        const QByteArray text =
-            path.isEmpty() ? QByteArray("(no AOL main.idx detected near the exe)") : path.toLocal8Bit();
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        writeOut((path.isEmpty() ? QByteArray("(no AOL main.idx detected near the exe)") : QFile::encodeName(path)) +
+                 '\n');
         return path.isEmpty() ? 1 : 0;
     }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int switchCode = runSwitch(argc, argv);
+    if (switchCode >= 0) return switchCode;
+
+    QApplication app(argc, argv);
+    nameApplication();
+    QGuiApplication::setDesktopFileName(QStringLiteral("invalid.kestrelmoor.tallowmere"));
+
+    // File names are bytes: take them as the process received them, to hand the same bytes
+    // back to the system.
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+#else
+    for (int i = 1; i < argc; ++i) arguments << tallow::fileNameFromBytes(argv[i]);
+#endif
     return tallow::runWindow(arguments);
 }
 

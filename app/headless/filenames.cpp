@@ -33,6 +33,12 @@ void appendHex(QString& out, const char* prefix, unsigned value, int digits) {
 
 }  // namespace
 
+bool hasKeptBytes(const QString& name) {
+    for (const QChar c : name)
+        if (isKeptByte(c.unicode())) return true;
+    return false;
+}
+
 QString fileNameFromBytes(QByteArrayView bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();

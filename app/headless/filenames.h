@@ -20,6 +20,10 @@ QByteArray fileNameBytes(const QString& name);
 // \u0085 ...). `keepLayout` keeps line feeds and tabs as they are, for text that is a listing.
 QString escapeControls(const QString& text, bool keepLayout = false);
 
+// True when `name` holds bytes that are not UTF-8 (kept as described above), which only
+// fileNameBytes() hands back: such a name does not survive being stored as plain text.
+bool hasKeptBytes(const QString& name);
+
 // A name as it is shown in messages: escapeControls(name).
 inline QString shownFileName(const QString& name) { return escapeControls(name); }
 

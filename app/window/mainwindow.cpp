@@ -4,14 +4,26 @@
 #include "app/headless/icons.h"
 #include "app/window/lineview.h"
 #include "app/window/pictureview.h"
+#include "app/headless/filenames.h"
+#include "app/window/appsettings.h"
+#include "app/window/columnwidths.h"
 #include "app/window/prompter.h"
+#include "app/window/readerissuesdialog.h"
 #include "app/window/recordtablemodel.h"
+#include "app/window/tableexport.h"
 #include "core/vocabulary.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -19,8 +31,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QSortFilterProxyModel>
 
 #include "app/window/recordsortproxy.h"
@@ -29,6 +46,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace tallow {
 
@@ -42,6 +61,7 @@ MainWindow::MainWindow(QWidget* parent, Prompter* prompter) : QMainWindow(parent
     setWindowTitle(QStringLiteral("Tallowmere"));
     resize(1100, 680);
     installWindowIcon();
+    restoreRememberedLayout();
     setAcceptDrops(true);
 
     if (qEnvironmentVariableIsSet("AOLDB_LOG")) m_logPath = qEnvironmentVariable("AOLDB_LOG");
@@ -65,9 +85,12 @@ void MainWindow::buildUi() {
     buildTable();
     buildViewMenu();
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = new QAction(QStringLiteral("&About"), this);
+    QAction* about = new QAction(QIcon::fromTheme(QStringLiteral("help-about")), QStringLiteral("&About"), this);
     connect(about, &QAction::triggered, this, &MainWindow::onAbout);
     help->addAction(about);
+    QAction* aboutQt = new QAction(QStringLiteral("About &Qt"), this);
+    connect(aboutQt, &QAction::triggered, qApp, &QApplication::aboutQt);
+    help->addAction(aboutQt);
     buildPanes();
 }
 
@@ -79,24 +102,33 @@ void MainWindow::buildFileMenu() {
     };
     QAction* open = makeAction(QStringLiteral("&Open..."), &MainWindow::onOpen);
     open->setShortcut(QKeySequence::Open);
+    open->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
     QAction* save = makeAction(QStringLiteral("&Save"), &MainWindow::onSave);
     save->setShortcut(QKeySequence::Save);
+    save->setIcon(QIcon::fromTheme(QStringLiteral("document-save")));
     QAction* saveAs = makeAction(QStringLiteral("Save &As..."), &MainWindow::onSaveAs);
     saveAs->setShortcut(QKeySequence::SaveAs);
+    saveAs->setIcon(QIcon::fromTheme(QStringLiteral("document-save-as")));
+    QAction* exportTable = makeAction(QStringLiteral("Export &table (CSV/JSON)..."), &MainWindow::onExportTable);
+    exportTable->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
     QAction* saveAs40 = makeAction(QStringLiteral("Save As AOL &4.0 (down-convert)..."), &MainWindow::onSaveAs40);
     QAction* exportRange = makeAction(QStringLiteral("Export &records to .idx..."), &MainWindow::onExportRange);
     QAction* merge = makeAction(QStringLiteral("&Merge files into current..."), &MainWindow::onMerge);
     QAction* harvest = makeAction(QStringLiteral("&Harvest newer DB into current..."), &MainWindow::onHarvest);
-    QAction* quit = new QAction(QStringLiteral("&Quit"), this);
+    QAction* quit = new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("&Quit"), this);
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(open);
+    m_recentMenu =
+        file->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")), QStringLiteral("Open &Recent"));
+    rebuildRecentMenu();
     file->addAction(save);
     file->addAction(saveAs);
     file->addAction(saveAs40);
     file->addAction(exportRange);
+    file->addAction(exportTable);
     file->addSeparator();
     file->addAction(merge);
     file->addAction(harvest);
@@ -162,6 +194,11 @@ void MainWindow::buildTable() {
     m_tableView->verticalHeader()->setDefaultSectionSize(m_tableView->fontMetrics().height() + 6);
     m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_tableView->horizontalHeader()->setResizeContentsPrecision(100);
+    // Widths the user drags are kept (and remembered); the window's own sizing is not.
+    connect(m_tableView->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (!m_sizingColumns) m_userColumnWidths[column] = width;
+            });
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->setSortingEnabled(true);
     m_tableView->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
@@ -210,6 +247,21 @@ void MainWindow::buildViewMenu() {
 
     connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             &MainWindow::syncSortMenu);
+
+    view->addSeparator();
+    QAction* focusFilter =
+        new QAction(QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("&Filter records"), this);
+    focusFilter->setShortcut(QKeySequence::Find);
+    connect(focusFilter, &QAction::triggered, this, &MainWindow::onFocusFilter);
+    view->addAction(focusFilter);
+    QAction* goTo = new QAction(QIcon::fromTheme(QStringLiteral("go-jump")), QStringLiteral("&Go to record..."), this);
+    goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(goTo, &QAction::triggered, this, &MainWindow::onGoToRecord);
+    view->addAction(goTo);
+    QAction* issues =
+        new QAction(QIcon::fromTheme(QStringLiteral("dialog-warning")), QStringLiteral("Reader &issues..."), this);
+    connect(issues, &QAction::triggered, this, &MainWindow::onReaderIssues);
+    view->addAction(issues);
 }
 
 void MainWindow::syncSortMenu(int column, Qt::SortOrder order) {
@@ -222,8 +274,8 @@ void MainWindow::syncSortMenu(int column, Qt::SortOrder order) {
 }
 
 void MainWindow::buildPanes() {
-    QFont paneFont(QStringLiteral("monospace"));
-    paneFont.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    // The desktop's own fixed-width font.
+    QFont paneFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_baseFontSize = paneFont.pointSize() > 0 ? paneFont.pointSize() : 9;
     // Explicit, so that the panes start at exactly the size Ctrl+0 returns to.
     paneFont.setPointSize(m_baseFontSize);
@@ -265,6 +317,9 @@ void MainWindow::buildPanes() {
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 4);
     setCentralWidget(splitter);
+    m_splitter = splitter;
+    // Only a drag of the handle emits this; the window's own sizing does not.
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { m_splitterSetByUser = true; });
 
     m_statusLabel = new QLabel(QStringLiteral("No file loaded."), this);
     // It names the open file, which may look like markup.
@@ -275,10 +330,10 @@ void MainWindow::buildPanes() {
 void MainWindow::installWindowIcon() { setWindowIcon(QIcon(QPixmap::fromImage(windowIconImage()))); }
 
 void MainWindow::onAbout() {
-    m_prompter->information(
+    m_prompter->about(
         QStringLiteral("About Tallowmere"),
         QStringLiteral("Tallowmere %1\n\nEdits and inspects AOL client record databases (AOLDB-25 files such as "
-                       "main.idx).\n\nBuilt with Qt %2.")
+                       "main.idx).\n\nCopyright \u00a9 The Tallowmere developers\nLicence: MIT\n\nBuilt with Qt %2.")
             .arg(QStringLiteral(TALLOWMERE_VERSION), QString::fromLatin1(qVersion())));
 }
 
@@ -286,6 +341,7 @@ void MainWindow::onFilterChanged() {
     const QChar letter = m_typeCombo->currentData(Qt::UserRole).toChar();
     m_model->setFilter(m_filterEdit->text(), static_cast<std::uint8_t>(letter.toLatin1()));
     selectFirstRow();
+    updateStatusCounts();
 }
 
 void MainWindow::selectFirstRow() {
@@ -293,5 +349,234 @@ void MainWindow::selectFirstRow() {
 }
 
 void MainWindow::showStatus(const QString& message, int timeoutMs) { statusBar()->showMessage(message, timeoutMs); }
+
+QString fileProblemText(const QString& path, const QString& reason) {
+    if (reason.contains(path)) return reason;
+    return path + QStringLiteral(":\n") + reason;
+}
+
+// ---- Columns and the table's room ----
+
+void MainWindow::sizeColumnsToData(bool growOnly) {
+    constexpr int kNoteColumnMaximum = 320;
+    const QStringList widest = widestColumnTexts(m_database, &m_notes, m_tableView->locale());
+    const QFontMetrics metrics(m_tableView->font());
+    QHeaderView* header = m_tableView->horizontalHeader();
+    QStyle* style = m_tableView->style();
+    // What the item delegate adds around a text, with a little air.
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tableView) + 1) + 8;
+    const int iconRoom = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_tableView) + 8;
+
+    m_sizingColumns = true;
+    for (int column = 0; column < RecordTableModel::ColumnCount; ++column) {
+        int width = metrics.horizontalAdvance(widest.value(column)) + margin;
+        if (column == RecordTableModel::ColType) width += iconRoom;
+        if (column == RecordTableModel::ColNote) width = std::min(width, kNoteColumnMaximum);
+        width = std::max(width, header->sectionSizeHint(column));
+        const auto chosen = m_userColumnWidths.constFind(column);
+        if (chosen != m_userColumnWidths.cend()) width = chosen.value();
+        else if (growOnly) width = std::max(width, m_tableView->columnWidth(column));
+        m_tableView->setColumnWidth(column, width);
+    }
+    m_sizingColumns = false;
+    fitTableToColumns();
+}
+
+void MainWindow::fitTableToColumns() {
+    int wanted = 2 * m_tableView->frameWidth() + m_tableView->verticalScrollBar()->sizeHint().width() + 2;
+    for (int column = 0; column < m_proxy->columnCount(); ++column)
+        if (!m_tableView->isColumnHidden(column)) wanted += m_tableView->columnWidth(column);
+    m_tableWidthWanted = wanted;
+    if (m_splitterSetByUser) return;
+    const int available = m_splitter->width() - m_splitter->handleWidth();
+    if (available <= 0) return;
+    // Room for every column, but the inspector keeps at least a good third of the window.
+    const int table = std::clamp(wanted, available * 30 / 100, available * 62 / 100);
+    m_splitter->setSizes({table, available - table});
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (m_tableWidthWanted > 0) fitTableToColumns();
+}
+
+// ---- Row colours ----
+
+void MainWindow::updateRowColours() {
+    const QColor base = m_tableView->palette().color(QPalette::Base);
+    if (base.lightness() >= 128) {
+        m_model->setRowColours(QColor(170, 0, 0), QColor(150, 110, 0));
+    } else {
+        // On a dark base the same hues, light enough to read.
+        const int lightness = std::clamp(255 - base.lightness() / 2, 160, 200);
+        m_model->setRowColours(QColor::fromHsl(0, 200, lightness), QColor::fromHsl(43, 200, lightness - 20));
+    }
+    m_tableView->viewport()->update();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && m_model != nullptr)
+        updateRowColours();
+}
+
+// ---- Recent files and the remembered layout ----
+
+void MainWindow::rebuildRecentMenu() {
+    m_recentMenu->clear();
+    const QStringList files = recentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        QString label = QDir::toNativeSeparators(path);
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 ").arg((i + 1) % 10) + label);
+        action->setData(path);
+        connect(action, &QAction::triggered, this, [this, path] { onOpenRecent(path); });
+    }
+    if (files.isEmpty()) {
+        m_recentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        return;
+    }
+    m_recentMenu->addSeparator();
+    QAction* clear = m_recentMenu->addAction(QStringLiteral("&Clear list"));
+    connect(clear, &QAction::triggered, this, [this] {
+        clearRecentFiles();
+        rebuildRecentMenu();
+    });
+}
+
+void MainWindow::onOpenRecent(const QString& path) {
+    if (!confirmUnsavedChanges()) return;
+    openDatabase(path);
+}
+
+void MainWindow::restoreRememberedLayout() {
+    const QByteArray splitterState = rememberedBytes(QStringLiteral("window/splitter"));
+    if (!splitterState.isEmpty() && m_splitter->restoreState(splitterState)) m_splitterSetByUser = true;
+    m_userColumnWidths = rememberedColumnWidths();
+    for (auto it = m_userColumnWidths.cbegin(); it != m_userColumnWidths.cend(); ++it)
+        if (it.key() < RecordTableModel::ColumnCount) m_tableView->setColumnWidth(it.key(), it.value());
+    updateRowColours();
+}
+
+bool MainWindow::restoreRememberedGeometry() {
+    const QByteArray geometry = rememberedBytes(QStringLiteral("window/geometry"));
+    return !geometry.isEmpty() && restoreGeometry(geometry);
+}
+
+void MainWindow::rememberWindowLayout() {
+    rememberBytes(QStringLiteral("window/geometry"), saveGeometry());
+    if (m_splitterSetByUser) rememberBytes(QStringLiteral("window/splitter"), m_splitter->saveState());
+    rememberColumnWidths(m_userColumnWidths);
+}
+
+// ---- Finding records ----
+
+void MainWindow::onFocusFilter() {
+    m_filterEdit->setFocus(Qt::ShortcutFocusReason);
+    m_filterEdit->selectAll();
+}
+
+bool MainWindow::revealRecord(int recordIndex) {
+    if (recordIndex < 0 || static_cast<std::size_t>(recordIndex) >= m_database.records.size()) return false;
+    bool listed = false;
+    for (int row = 0, rows = m_model->rowCount(); row < rows && !listed; ++row)
+        listed = m_model->recordIndexAt(row) == recordIndex;
+    if (!listed) {
+        {
+            const QSignalBlocker blockText(m_filterEdit);
+            const QSignalBlocker blockType(m_typeCombo);
+            m_filterEdit->clear();
+            m_typeCombo->setCurrentIndex(0);
+        }
+        onFilterChanged();
+        showStatus(QStringLiteral("The filter was cleared to show record %1.").arg(recordIndex), 6000);
+    }
+    selectRecord(recordIndex);
+    m_tableView->scrollTo(m_tableView->currentIndex(), QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+void MainWindow::onGoToRecord() {
+    const QString title = QStringLiteral("Go to record");
+    if (!m_database.valid) {
+        m_prompter->information(title, QStringLiteral("Open a database first."));
+        return;
+    }
+    const qsizetype count = static_cast<qsizetype>(m_database.records.size());
+    bool ok = false;
+    const QString answer =
+        m_prompter->text(title, QStringLiteral("Record index (0 to %1), or gid as 0x followed by hex digits:")
+                                    .arg(count - 1),
+                         QString(), &ok)
+            .trimmed();
+    if (!ok || answer.isEmpty()) return;
+
+    if (answer.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        bool isHex = false;
+        const uint gid = answer.mid(2).toUInt(&isHex, 16);
+        const std::int64_t index = isHex ? findRecordByGid(m_database, gid) : -1;
+        if (!isHex) m_prompter->warning(title, QStringLiteral("Not a gid: ") + answer);
+        else if (index < 0)
+            m_prompter->warning(title,
+                                QStringLiteral("No record has gid %1.").arg(QString::fromStdString(gidText(gid))));
+        else revealRecord(static_cast<int>(index));
+        return;
+    }
+    bool isNumber = false;
+    const qlonglong index = answer.toLongLong(&isNumber, 10);
+    if (!isNumber) m_prompter->warning(title, QStringLiteral("Not a record index or a gid: ") + answer);
+    else if (index < 0 || index >= count)
+        m_prompter->warning(title, QStringLiteral("No record %1: the database has %2 records.").arg(index).arg(count));
+    else revealRecord(static_cast<int>(index));
+}
+
+void MainWindow::onReaderIssues() {
+    if (!m_database.valid) {
+        m_prompter->information(QStringLiteral("Reader issues"), QStringLiteral("Open a database first."));
+        return;
+    }
+    if (m_issuesDialog == nullptr) {
+        m_issuesDialog = new ReaderIssuesDialog(this);
+        connect(m_issuesDialog, &ReaderIssuesDialog::issueChosen, this, [this](quint64 filePos) {
+            const int index = recordAtOrAfter(m_database, filePos);
+            if (index < 0) showStatus(QStringLiteral("No record starts at or after position %1.").arg(filePos), 6000);
+            else revealRecord(index);
+        });
+    }
+    m_issuesDialog->setIssues(databaseName(), m_database.issues);
+    m_issuesDialog->show();
+    m_issuesDialog->raise();
+    m_issuesDialog->activateWindow();
+}
+
+// ---- Exporting the table ----
+
+void MainWindow::onExportTable() {
+    const QString title = QStringLiteral("Export table");
+    if (!m_database.valid) {
+        m_prompter->information(title, QStringLiteral("Open a database first."));
+        return;
+    }
+    const QFileInfo current(m_filePath);
+    const QString folder = lastFolder().isEmpty() ? current.absolutePath() : lastFolder();
+    const QString path = m_prompter->saveFileName(
+        title, QDir(folder).filePath(current.completeBaseName() + QStringLiteral("-table.csv")),
+        QStringLiteral("CSV files (*.csv);;JSON files (*.json);;All files (*)"));
+    if (path.isEmpty()) return;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+    const QByteArray bytes = json ? tableAsJson(*m_proxy, *m_tableView->horizontalHeader())
+                                  : tableAsCsv(*m_proxy, *m_tableView->horizontalHeader());
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    QApplication::restoreOverrideCursor();
+    if (!written) {
+        m_prompter->critical(QStringLiteral("Export failed"), QStringLiteral("Could not write ") + path);
+        return;
+    }
+    showStatus(QStringLiteral("Exported %1 rows to ").arg(m_proxy->rowCount()) + QFileInfo(path).fileName(), 6000);
+}
 
 }  // namespace tallow

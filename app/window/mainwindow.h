@@ -13,9 +13,13 @@
 #include <QImage>
 #include <QString>
 
+#include <QMap>
+
 #include <memory>
 
 class QAction;
+class QMenu;
+class QSplitter;
 class QActionGroup;
 class QComboBox;
 class QLabel;
@@ -32,6 +36,7 @@ class PaneFindBar;
 class PictureWork;
 struct PictureResult;
 class Prompter;
+class ReaderIssuesDialog;
 class RecordTableModel;
 
 class MainWindow : public QMainWindow {
@@ -84,11 +89,23 @@ public:
     // True while the selected record's picture is being decoded or converted.
     bool pictureBusy() const;
 
+    // The window's conveniences: reader issues, remembered settings, the table's layout.
+    // The Reader issues dialog, once it has been shown (null before).
+    ReaderIssuesDialog* readerIssuesDialog() const { return m_issuesDialog; }
+    QSplitter* splitter() const { return m_splitter; }
+    QMenu* recentMenu() const { return m_recentMenu; }
+    // Restores the window's remembered size and position; false when none was remembered.
+    bool restoreRememberedGeometry();
+    // Writes the window's geometry, splitter and hand-set column widths to the settings.
+    void rememberWindowLayout();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void onOpen();
@@ -107,6 +124,11 @@ private slots:
     void onExportData();
     void onMerge();
     void onHarvest();
+    void onReaderIssues();
+    void onGoToRecord();
+    void onFocusFilter();
+    void onExportTable();
+    void onOpenRecent(const QString& path);
 
 private:
     void buildUi();
@@ -184,6 +206,34 @@ private:
     QAction* m_sortGidDesc = nullptr;
     QAction* m_sortLength = nullptr;
     QAction* m_sortNote = nullptr;
+
+    // The conveniences' routines and state: columns sized to the data, the table given the
+    // room its columns need, palette-derived row colours, recent files and remembered layout.
+    // Sizes every column to the widest value it shows (`growOnly`: only columns too narrow).
+    void sizeColumnsToData(bool growOnly = false);
+    void fitTableToColumns();
+    void updateRowColours();
+    void rebuildRecentMenu();
+    void restoreRememberedLayout();
+    // Selects record `recordIndex`, clearing the filter first when it hides the record.
+    bool revealRecord(int recordIndex);
+    QString statusLineText() const;
+    // The file name of the open database (the one it was read from), readable.
+    QString databaseName() const;
+    // Rewrites the status line's counts after the filter changed (the era is not recomputed).
+    void updateStatusCounts();
+    QSplitter* m_splitter = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    ReaderIssuesDialog* m_issuesDialog = nullptr;
+    QString m_eraLabel;
+    QMap<int, int> m_userColumnWidths;
+    bool m_sizingColumns = false;
+    bool m_splitterSetByUser = false;
+    int m_tableWidthWanted = 0;
 };
+
+// The text of a box about a file that failed: the reason, with the file named when the
+// reason does not name it already.
+QString fileProblemText(const QString& path, const QString& reason);
 
 }  // namespace tallow

@@ -5,6 +5,8 @@
 #include "app/window/pictureview.h"
 #include "app/window/picturework.h"
 
+#include "app/window/appsettings.h"
+#include "app/headless/filenames.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/savetarget.h"
@@ -15,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -27,7 +30,16 @@
 namespace tallow {
 
 void MainWindow::openDatabase(const QString& path) {
-    m_database = loadDatabase(path.toStdString());
+    // The open document stays as it is until the new file has loaded. The system gets the
+    // name's bytes as the user gave them.
+    Database loaded = loadDatabase(fileNameBytes(path).toStdString());
+    if (!loaded.valid) {
+        m_prompter->warning(QStringLiteral("Open failed"),
+                            fileProblemText(shownFileName(path),
+                                            shownFileName(fileNameFromBytes(loaded.error))));
+        return;
+    }
+    m_database = std::move(loaded);
     m_model->setDatabase(&m_database);
     m_filePath = path;
     updateTitle(false);
@@ -36,19 +48,18 @@ void MainWindow::openDatabase(const QString& path) {
     loadNotes();
     m_model->setNotes(&m_notes);
 
-    if (!m_database.valid)
-        m_prompter->warning(QStringLiteral("Open failed"), QString::fromStdString(m_database.error));
-
     if (m_model->rowCount() == 0) clearPanes();
     else selectFirstRow();
 
-    m_tableView->resizeColumnsToContents();
-    // A file without notes would leave the Note column as narrow as its header: keep room
-    // for the notes the user is about to write.
-    constexpr int kNoteColumnMinimum = 160;
-    if (m_tableView->columnWidth(RecordTableModel::ColNote) < kNoteColumnMinimum)
-        m_tableView->setColumnWidth(RecordTableModel::ColNote, kNoteColumnMinimum);
+    sizeColumnsToData();
     updateStatusLine();
+
+    // The settings keep text: a name that is not UTF-8 would come back as another name.
+    if (!hasKeptBytes(path)) {
+        addRecentFile(path);
+        setLastFolder(QFileInfo(path).absolutePath());
+        rebuildRecentMenu();
+    }
 }
 
 void MainWindow::clearPanes() {
@@ -67,7 +78,7 @@ void MainWindow::clearPanes() {
 
 void MainWindow::onOpen() {
     if (!confirmUnsavedChanges()) return;
-    const QString path = m_prompter->openFileName(QStringLiteral("Open AOL database"), QString(),
+    const QString path = m_prompter->openFileName(QStringLiteral("Open AOL database"), lastFolder(),
                                                   QStringLiteral("AOL databases (*.idx *.ind main.* MAIN.*);;All files (*)"));
     if (!path.isEmpty()) openDatabase(path);
 }
@@ -89,8 +100,12 @@ bool MainWindow::confirmUnsavedChanges() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (confirmUnsavedChanges()) event->accept();
-    else event->ignore();
+    if (!confirmUnsavedChanges()) {
+        event->ignore();
+        return;
+    }
+    rememberWindowLayout();
+    event->accept();
 }
 
 void MainWindow::onSave() {
@@ -126,7 +141,8 @@ bool MainWindow::saveTo(const QString& path) {
 
 void MainWindow::updateTitle(bool modified) {
     m_modified = modified;
-    const QString name = m_filePath.isEmpty() ? QStringLiteral("(no file)") : QFileInfo(m_filePath).fileName();
+    const QString name =
+        m_filePath.isEmpty() ? QStringLiteral("(no file)") : shownFileName(QFileInfo(m_filePath).fileName());
     setWindowTitle(QStringLiteral("%1%2 - Tallowmere").arg(modified ? QStringLiteral("*") : QString(), name));
     updateTaskbarBadge();
 }
@@ -134,6 +150,7 @@ void MainWindow::updateTitle(bool modified) {
 void MainWindow::refreshAfterEdit(int recordIndex) {
     updateTitle(true);
     m_model->refresh();
+    sizeColumnsToData(true);
     updateStatusLine();
     selectRecord(recordIndex);
 }

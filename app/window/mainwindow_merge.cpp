@@ -80,7 +80,7 @@ void MainWindow::onMerge() {
     m_model->setDatabase(&m_database);
     refreshAfterEdit(0);
 
-    m_prompter->summary(QStringLiteral("Merge complete"),
+    m_prompter->report(QStringLiteral("Merge complete"),
                         QStringLiteral("Result: %1 unique records (was part of %2 inputs).\nCollisions: %3, genuine "
                                        "conflicts: %4.\n\nReview and Save to write the merged database.")
                             .arg(m_database.records.size())
@@ -103,7 +103,7 @@ void MainWindow::onHarvest() {
 
     const Database source = loadDatabase(path.toStdString());
     if (!source.valid) {
-        m_prompter->critical(title, fromUtf8(source.error));
+        m_prompter->critical(title, fileProblemText(path, fromUtf8(source.error)));
         return;
     }
 
@@ -141,7 +141,7 @@ void MainWindow::onHarvest() {
     m_model->setDatabase(&m_database);
     refreshAfterEdit(0);
 
-    m_prompter->summary(QStringLiteral("Harvest complete"),
+    m_prompter->report(QStringLiteral("Harvest complete"),
                         QStringLiteral("Harvested %1 of %2 source records (%3 images lifted to pictures).\nCurrent DB: "
                                        "%4 -> %5 records.\n\nReview and Save to write the result.")
                             .arg(harvestReport.kept)
@@ -202,7 +202,7 @@ void MainWindow::onSaveAs40() {
         message += QStringLiteral("  (backup: ") + QFileInfo(fromUtf8(backup)).fileName() + QStringLiteral(")");
     showStatus(message, 8000);
 
-    m_prompter->summary(QStringLiteral("Saved AOL 4.0 copy"),
+    m_prompter->report(QStringLiteral("Saved AOL 4.0 copy"),
                         QStringLiteral("Down-converted %1 of %2 source records into\n%3\n\n(%4 images lifted to "
                                        "pictures, %5 skipped). %6")
                             .arg(QString::number(report.kept), QString::number(report.sourceRecords), path,

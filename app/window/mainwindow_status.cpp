@@ -3,8 +3,12 @@
 
 #include "app/headless/badge.h"
 #include "app/headless/icons.h"
+#include "app/headless/filenames.h"
+#include "app/window/readerissuesdialog.h"
+#include "app/window/recordtablemodel.h"
 #include "transform/era.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -90,14 +94,30 @@ void MainWindow::updateStatusLine() {
         m_statusLabel->setText(QStringLiteral("Not an AOLDB-25 file."));
     } else {
         const EraVerdict era = classifyEra(m_database);
-        m_statusLabel->setText(QStringLiteral("%1  |  %2 records  |  %3  |  %4 issue(s)")
-                                   .arg(QFileInfo(QString::fromStdString(m_database.path)).fileName(),
-                                        QString::number(m_database.records.size()),
-                                        QString::fromStdString(era.label),
-                                        QString::number(m_database.issues.size())));
+        m_eraLabel = QString::fromStdString(era.label);
+        m_statusLabel->setText(statusLineText());
         m_statusLabel->setToolTip(QString::fromStdString(era.detail));
     }
+    if (m_issuesDialog != nullptr)
+        m_issuesDialog->setIssues(databaseName(), m_database.issues);
     updateTaskbarBadge();
+}
+
+QString MainWindow::statusLineText() const {
+    // While a filter or a type hides records, the count says how many are listed.
+    const QString total = QString::number(m_database.records.size());
+    const bool filtered = !m_model->filterText().isEmpty() || m_model->typeFilter() != 0;
+    const QString records = filtered ? QString::number(m_model->rowCount()) + QStringLiteral(" of ") + total : total;
+    return QStringLiteral("%1  |  %2 records  |  %3  |  %4 issue(s)")
+        .arg(databaseName(), records, m_eraLabel, QString::number(m_database.issues.size()));
+}
+
+QString MainWindow::databaseName() const {
+    return shownFileName(QFileInfo(fileNameFromBytes(m_database.path)).fileName());
+}
+
+void MainWindow::updateStatusCounts() {
+    if (m_database.valid) m_statusLabel->setText(statusLineText());
 }
 
 QString MainWindow::badgeText() const { return badgeTextFor(m_database); }

@@ -1,6 +1,10 @@
 #include "app/window/prompter.h"
 
+#include "app/window/reportdialog.h"
+
+#include <QApplication>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QLabel>
 
@@ -112,6 +116,27 @@ void QtPrompter::summary(const QString& title, const QString& text, const QStrin
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setDetailedText(detailedText);
+    box.exec();
+}
+
+void QtPrompter::report(const QString& title, const QString& text, const QString& reportText) {
+    ReportDialog dialog(title, text, reportText, parent_);
+    dialog.exec();
+}
+
+void QtPrompter::about(const QString& title, const QString& text) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    const QIcon icon = parent_ != nullptr ? parent_->windowIcon() : QApplication::windowIcon();
+    box.setIconPixmap(icon.pixmap(96, 96));
+    QPushButton* aboutQt = box.addButton(QStringLiteral("About &Qt"), QMessageBox::ActionRole);
+    box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    // The About Qt button opens Qt's box over this one; the About box stays until OK.
+    aboutQt->disconnect();
+    QObject::connect(aboutQt, &QPushButton::clicked, &box, [&box] { QMessageBox::aboutQt(&box); });
     box.exec();
 }
 

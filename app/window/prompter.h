@@ -40,6 +40,12 @@ public:
 
     // A modal information box with a detailed text (a command's report).
     virtual void summary(const QString& title, const QString& text, const QString& detailedText) = 0;
+
+    // A command's report: the summary `text` above `reportText` in a fixed-width font, in a
+    // resizable dialog that can copy it.
+    virtual void report(const QString& title, const QString& text, const QString& reportText) = 0;
+    // The About box: the program's icon, `text`, and a way to Qt's own About box.
+    virtual void about(const QString& title, const QString& text) = 0;
 };
 
 // Qt's standard dialogs, parented to `parent`. Message and dialog texts are shown as plain
@@ -67,6 +73,8 @@ public:
     int integer(const QString& title, const QString& label, int value, int min, int max, int step,
                 bool* ok) override;
     void summary(const QString& title, const QString& text, const QString& detailedText) override;
+    void report(const QString& title, const QString& text, const QString& reportText) override;
+    void about(const QString& title, const QString& text) override;
 
 private:
     QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString& title, const QString& text,

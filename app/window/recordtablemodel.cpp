@@ -2,6 +2,7 @@
 
 #include "app/headless/icons.h"
 #include "app/headless/recordfilter.h"
+#include "app/window/plaintext.h"
 #include "core/vocabulary.h"
 #include "transform/gidtable.h"
 
@@ -294,14 +295,21 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return alignmentOf(column);
     case Qt::ForegroundRole:
-        if (r->flags & kFlagDel) return QColor(170, 0, 0);
-        if (r->offset != r->filePos) return QColor(150, 110, 0);
+        if (r->flags & kFlagDel) return deletedColour_;
+        if (r->offset != r->filePos) return movedColour_;
         break;
     case Qt::ToolTipRole:
         if (column == ColNote) {
+            // Notes come from a file: shown literally, never as markup.
             const QString* note = noteFor(r->gid);
-            if (note != nullptr && !note->isEmpty()) return *note;
+            if (note != nullptr && !note->isEmpty()) return plainToolTip(*note);
         }
+        // What the row's colour means.
+        if (r->flags & kFlagDel) return QStringLiteral("Deleted: the record's del flag is set.");
+        if (r->offset != r->filePos)
+            return QStringLiteral("Moved: the record's stored offset (%1) differs from its place in the file (%2).")
+                .arg(r->offset)
+                .arg(r->filePos);
         break;
     default:
         break;

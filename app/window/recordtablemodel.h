@@ -6,6 +6,7 @@
 #include "core/database.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 
 #include <array>
@@ -48,6 +49,12 @@ public:
     // key extraction and a radix sort of integer keys instead of a comparison per record pair.
     void sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder, Qt::CaseSensitivity cs) const;
 
+    // The text colours of deleted and of moved records (the window derives them from its palette).
+    void setRowColours(const QColor& deleted, const QColor& moved) {
+        deletedColour_ = deleted;
+        movedColour_ = moved;
+    }
+
     const QString& filterText() const { return filterText_; }
     std::uint8_t typeFilter() const { return typeFilter_; }
     std::uint8_t typeFirst() const { return typeFirst_; }
@@ -72,6 +79,8 @@ private:
         const Record* records = nullptr;
         std::size_t count = 0;
     } builtFrom_;
+    QColor deletedColour_{170, 0, 0};
+    QColor movedColour_{150, 110, 0};
 };
 
 }  // namespace tallow

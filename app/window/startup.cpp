@@ -28,7 +28,8 @@ void openAtStartup(MainWindow& window, const QStringList& arguments, const QStri
 
 int runWindow(const QStringList& arguments) {
     MainWindow window;
-    window.showMaximized();
+    if (window.restoreRememberedGeometry()) window.show();
+    else window.showMaximized();
     openAtStartup(window, arguments);
     return QApplication::exec();
 }

@@ -18,7 +18,8 @@ void script(FakePrompter& prompter, const QStringList& steps) {
         if (kind == QLatin1String("question")) {
             prompter.button(kind, value == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No);
         } else if (kind == QLatin1String("warning") || kind == QLatin1String("critical") ||
-                   kind == QLatin1String("information") || kind == QLatin1String("summary")) {
+                   kind == QLatin1String("information") || kind == QLatin1String("summary") ||
+                   kind == QLatin1String("report")) {
             prompter.button(kind, QMessageBox::Ok);
         } else if (kind == QLatin1String("openFileName") || kind == QLatin1String("saveFileName")) {
             prompter.path(kind, value);

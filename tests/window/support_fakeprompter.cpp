@@ -15,7 +15,8 @@ Prompt makePrompt(const char* kind, const QString& title, const QString& text = 
 
 bool isMessage(const QString& kind) {
     return kind == QLatin1String("information") || kind == QLatin1String("warning") ||
-           kind == QLatin1String("critical") || kind == QLatin1String("summary");
+           kind == QLatin1String("critical") || kind == QLatin1String("summary") ||
+           kind == QLatin1String("report") || kind == QLatin1String("about");
 }
 Prompt withButtons(Prompt p, QMessageBox::StandardButtons buttons) {
     p.buttons = buttons;
@@ -185,5 +186,13 @@ void FakePrompter::summary(const QString& title, const QString& text, const QStr
     p.detail = detailedText;
     take(p);
 }
+
+void FakePrompter::report(const QString& title, const QString& text, const QString& reportText) {
+    Prompt p = makePrompt("report", title, text);
+    p.detail = reportText;
+    take(p);
+}
+
+void FakePrompter::about(const QString& title, const QString& text) { take(makePrompt("about", title, text)); }
 
 }  // namespace tallow::testing

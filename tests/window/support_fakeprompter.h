@@ -70,6 +70,9 @@ public:
     int integer(const QString& title, const QString& label, int value, int min, int max, int step,
                 bool* ok) override;
     void summary(const QString& title, const QString& text, const QString& detailedText) override;
+    // Recorded as "report" (the report text in `detail`) and "about"; both are message boxes.
+    void report(const QString& title, const QString& text, const QString& reportText) override;
+    void about(const QString& title, const QString& text) override;
 
 private:
     // Records the prompt and takes the next answer; a mismatch fails the running test.

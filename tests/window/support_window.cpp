@@ -2,7 +2,13 @@
 
 #include "app/window/recordtablemodel.h"
 
+#include "app/window/appsettings.h"
+
 #include <QAction>
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QActionGroup>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
@@ -13,7 +19,24 @@ namespace tallow::testing {
 
 using namespace tallow::fixture;
 
+namespace {
+
+// Every test program keeps its settings in a folder of its own, never in the user's.
+void isolateSettings() {
+    QStandardPaths::setTestModeEnabled(true);
+    static QTemporaryDir folder;
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, folder.path());
+}
+Q_COREAPP_STARTUP_FUNCTION(isolateSettings)
+
+}  // namespace
+
+void clearSettings() { openSettings()->clear(); }
+
 void ScriptedWindow::open() {
+    clearSettings();
     dir = std::make_unique<TempDir>();
     prompter = std::make_unique<FakePrompter>();
     window = std::make_unique<MainWindow>(nullptr, prompter.get());

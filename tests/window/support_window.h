@@ -37,6 +37,10 @@ QString writeDatabase(const fixture::TempDir& dir, const QString& name, const fi
 // A small database with one record of each type, plus coded, deleted and moved records.
 fixture::FileBuilder sampleFile();
 
+// Forgets every remembered setting. Test programs keep their settings in a temporary folder
+// of their own (set up when the application object is made), never in the user's.
+void clearSettings();
+
 // The set-up every dialog-driven window test shares: a fresh folder, a scripted prompter and
 // the real window, shown.
 struct ScriptedWindow {

@@ -1,6 +1,7 @@
 // Opening, saving, the unsaved-edits prompt, the title, notes, dropping files and the
 // automatic opening at start-up, driven through the real window with scripted dialogs.
 
+#include "app/headless/filenames.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/startup.h"
 #include "core/reader.h"
@@ -20,6 +21,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace tallow;
 using namespace tallow::testing;
@@ -122,30 +126,63 @@ private slots:
 
     void openFailures_data() {
         QTest::addColumn<QByteArray>("content");  // empty: no file at all
-        QTest::newRow("not a database") << QByteArray("this is not a database file at all");
-        QTest::newRow("missing file") << QByteArray();
+        QTest::addColumn<QString>("reason");      // %1 = the path
+        QTest::newRow("not a database") << QByteArray("this is not a database file at all")
+                                        << "%1:\nnot an AOLDB-25 file (bad magic)";
+        QTest::newRow("missing file") << QByteArray() << "cannot open file: %1";
     }
+    // A file that does not open leaves the open document as it was, modified or not, and
+    // the box names the file and the reason.
     void openFailures() {
         QFETCH(QByteArray, content);
-        openSmall();
+        QFETCH(QString, reason);
+        const QString good = openSmall();
+        writeText(good + ".notes", "0000002a\tkept\n");
+        w().openDatabase(good);
+        makeModified();
+        selectRecord(w(), 1);
+        const QString hexBefore = w().hexPane()->toPlainText();
+        const QString statusBefore = w().statusLabel()->text();
+
         const QString path = file("bad.idx");
         if (!content.isEmpty()) writeText(path, content);
+        writeText(path + ".notes", "00000007\tfrom the bad file\n");
         prompter_->button("warning", QMessageBox::Ok);
         w().openDatabase(path);
         const QList<Prompt> warnings = prompter_->ofKind("warning");
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings[0].title, QStringLiteral("Open failed"));
-        QCOMPARE(warnings[0].text, QString::fromStdString(w().database().error));
-        QVERIFY(!warnings[0].text.isEmpty());
-        QVERIFY(!w().database().valid);
-        QCOMPARE(w().windowTitle(), QStringLiteral("bad.idx - Tallowmere"));
-        QCOMPARE(w().filePath(), path);
-        QCOMPARE(w().statusLabel()->text(), QStringLiteral("Not an AOLDB-25 file."));
-        QCOMPARE(w().recordModel()->rowCount(), 0);
-        QVERIFY(w().hexPane()->toPlainText().isEmpty());
-        QCOMPARE(w().imageLabel()->text(), QStringLiteral("(no image)"));
-        // Nothing to save for a file that did not open.
+        QCOMPARE(warnings[0].text, reason.arg(path));
+
+        QVERIFY(w().database().valid);
+        QCOMPARE(w().database().records.size(), 2u);
+        QVERIFY(w().isModified());
+        QCOMPARE(w().windowTitle(), QStringLiteral("*doc.idx - Tallowmere"));
+        QCOMPARE(w().filePath(), good);
+        QCOMPARE(w().notes().size(), 1u);
+        QCOMPARE(w().notes().at(42), QStringLiteral("kept"));
+        QCOMPARE(w().statusLabel()->text(), statusBefore);
+        QCOMPARE(shownRecords(w()), (QList<int>{0, 1}));
+        QCOMPARE(currentRecord(w()), 1);
+        QCOMPARE(w().hexPane()->toPlainText(), hexBefore);
+
+        // The document can still be saved where it came from.
         trigger(&w(), "&Save");
+        QVERIFY(!w().isModified());
+        QCOMPARE(loadDatabase(good.toStdString()).records.size(), 2u);
+    }
+
+    void openFailureWithNothingOpen() {
+        const QString path = file("bad.idx");
+        writeText(path, "junk");
+        prompter_->button("warning", QMessageBox::Ok);
+        w().openDatabase(path);
+        QCOMPARE(prompter_->prompts.last().text, path + ":\nnot an AOLDB-25 file (bad magic)");
+        QCOMPARE(w().windowTitle(), QStringLiteral("Tallowmere"));
+        QCOMPARE(w().filePath(), QString());
+        QCOMPARE(w().statusLabel()->text(), QStringLiteral("No file loaded."));
+        QCOMPARE(w().recordModel()->rowCount(), 0);
+        trigger(&w(), "&Save");  // nothing to save: no prompt
     }
 
     void openThroughMenu() {
@@ -332,7 +369,8 @@ private slots:
         QCOMPARE(w().notes().at(43), QStringLiteral("upper case gid"));
         const QModelIndex note = w().sortProxy()->index(0, RecordTableModel::ColNote);
         QCOMPARE(note.data().toString(), QStringLiteral("first\nsecond"));
-        QCOMPARE(note.data(Qt::ToolTipRole).toString(), QStringLiteral("first\nsecond"));
+        QCOMPARE(note.data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("<p style='white-space:pre-wrap'>first\nsecond</p>"));
 
         QTest::keyClicks(w().filterEdit(), "upper case");
         QCOMPARE(shownRecords(w()), (QList<int>{1}));
@@ -400,13 +438,11 @@ private slots:
         w().openDatabase(first);
         QCOMPARE(w().notes().size(), 1u);
 
-        const QString broken = file("broken.idx");
-        writeText(broken, "junk");
-        writeText(broken + ".notes", "00000007\tfrom broken\n");
-        prompter_->button("warning", QMessageBox::Ok);
-        w().openDatabase(broken);
+        const QString second = writeDatabase(*dir_, "b.idx", smallFile(7));
+        writeText(second + ".notes", "00000007\tfrom b\n");
+        w().openDatabase(second);
         QCOMPARE(w().notes().size(), 1u);
-        QCOMPARE(w().notes().at(7), QStringLiteral("from broken"));
+        QCOMPARE(w().notes().at(7), QStringLiteral("from b"));
     }
 
     void dropOpensFile() {
@@ -464,7 +500,64 @@ private slots:
         if (!where.isEmpty() && !valid) prompter_->button("warning", QMessageBox::Ok);
         QCOMPARE(autoOpenDatabase(w(), start), valid);
         QCOMPARE(statusMessage(w()), message.contains("%1") ? message.arg(path) : message);
-        QCOMPARE(w().filePath(), path);
+        QCOMPARE(w().filePath(), valid ? path : QString());
+    }
+
+    // Names are bytes: every byte string survives the trip through the window's text.
+    void fileNameBytes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ascii") << QByteArray("main.idx") << "main.idx";
+        QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9.idx") << QString::fromUtf8("caf\xc3\xa9.idx");
+        QTest::newRow("beyond U+FFFF") << QByteArray("\xf0\x90\x82\x80.idx") << QString::fromUtf8("\xf0\x90\x82\x80.idx");
+        QTest::newRow("latin-1 byte") << QByteArray("out\xff.idx") << "out\\xff.idx";
+        QTest::newRow("cut-short sequence") << QByteArray("a\xc3") << "a\\xc3";
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << "\\xc0\\xaf";
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xb2\x80") << "\\xed\\xb2\\x80";
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "\\xf4\\x90\\x80\\x80";
+    }
+    void fileNameBytes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString name = fileNameFromBytes(bytes);
+        QCOMPARE(fileNameBytes(name), bytes);
+        QCOMPARE(shownFileName(name), shown);
+        QCOMPARE(hasKeptBytes(name), shown != QString::fromUtf8(bytes));
+    }
+
+    // A database whose name is not UTF-8 opens, shows its name readably, and saves back to
+    // itself, not to a look-alike name.
+    void nameThatIsNotUtf8() {
+        const std::string raw = dir_->file("old\xe9.idx");
+        smallFile().writeTo(raw);
+        const QString path = fileNameFromBytes(raw);
+        openAtStartup(w(), {path});
+        QVERIFY(w().database().valid);
+        QCOMPARE(w().windowTitle(), QStringLiteral("old\\xe9.idx - Tallowmere"));
+        QVERIFY(w().statusLabel()->text().startsWith(QStringLiteral("old\\xe9.idx  |  3 records")));
+
+        makeModified();
+        trigger(&w(), "&Save");
+        QVERIFY(!w().isModified());
+        QCOMPARE(loadDatabase(raw).records.size(), 2u);
+        // Beside it only the database and its backup: nothing under a replaced name.
+        const auto entries = [this] {
+            QList<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(dir_->path()))
+                names.append(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        QCOMPARE(entries().size(), 2);
+        QCOMPARE(entries().at(0), std::string("old\xe9.idx"));
+        QVERIFY(entries().at(1).starts_with("old\xe9.idx.") && entries().at(1).ends_with(".bak"));
+        // The sidecar is named by the same bytes.
+        selectRecord(w(), 0);
+        prompter_->input("multiLineText", "kept beside it");
+        trigger(&w(), "Record &note...");
+        QCOMPARE(w().notes().at(42), QStringLiteral("kept beside it"));
+        QCOMPARE(entries().size(), 3);
+        QVERIFY(std::filesystem::exists(raw + ".notes"));
     }
 
     void startupWithArgumentOpensIt() {

@@ -314,7 +314,7 @@ private slots:
             QCOMPARE(lines.size(), 2);
             QCOMPARE(lines.first(), QStringLiteral("Could not write ") + targetText);
             QVERIFY(!lines.last().isEmpty());
-            QVERIFY(prompter_->ofKind(QStringLiteral("summary")).isEmpty());
+            QVERIFY(prompter_->ofKind(QStringLiteral("report")).isEmpty());
         }
 
         // The target.

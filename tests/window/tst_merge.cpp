@@ -107,7 +107,7 @@ private:
         return index < 0 ? QByteArray() : storedPayload(*window_, static_cast<int>(index));
     }
     Prompt summary() const {
-        const QList<Prompt> boxes = prompter_->ofKind(QStringLiteral("summary"));
+        const QList<Prompt> boxes = prompter_->ofKind(QStringLiteral("report"));
         return boxes.isEmpty() ? Prompt{} : boxes.last();
     }
     QStringList files() const { return QDir(pathOf(QString())).entryList(QDir::Files, QDir::Name); }
@@ -138,7 +138,7 @@ private slots:
         const QString b = write("b.idx", otherFile());
         const QString c = write("c.idx", thirdFile());
 
-        run(kMerge, {"openFileNames=" + b + "|" + c, "item=" + policy, "summary"});
+        run(kMerge, {"openFileNames=" + b + "|" + c, "item=" + policy, "report"});
 
         const Prompt choose = prompter_->prompts.at(0);
         QCOMPARE(choose.title, QStringLiteral("Choose databases to merge INTO the current one"));
@@ -181,7 +181,7 @@ private slots:
         writeFileBytes(dir_->file("bad.idx"), bytesOf("not a database at all"));
         const QString bad = pathOf("bad.idx");
 
-        run(kMerge, {"openFileNames=" + missing + "|" + bad, "item=" + kFirstWins, "warning", "warning", "summary"});
+        run(kMerge, {"openFileNames=" + missing + "|" + bad, "item=" + kFirstWins, "warning", "warning", "report"});
 
         const QList<Prompt> warnings = prompter_->ofKind(QStringLiteral("warning"));
         QCOMPARE(warnings.size(), 2);
@@ -200,7 +200,7 @@ private slots:
 
     void mergeWithItsOwnSavedCopy() {
         const QString current = open(currentFile());
-        run(kMerge, {"openFileNames=" + current, "item=" + kLastWins, "summary"});
+        run(kMerge, {"openFileNames=" + current, "item=" + kLastWins, "report"});
         QCOMPARE(gidsOf(db()), (GidList{1, 2, 3}));
         QCOMPARE(summary().text, QStringLiteral("Result: 3 unique records (was part of 2 inputs).\nCollisions: 3, "
                                                 "genuine conflicts: 0.\n\nReview and Save to write the merged database."));
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(document.valid);
         const QString b = write("b.idx", otherFile());
 
-        run(kMerge, {"openFileNames=" + b, "item=" + kFirstWins, "summary"});
+        run(kMerge, {"openFileNames=" + b, "item=" + kFirstWins, "report"});
 
         QVERIFY(summary().detail.contains("  + 3 new record(s) from (current)\n"));
         QVERIFY(summary().detail.contains("  gid 0x3  kept 't' from (current)  vs 't' from b.idx\n"));
@@ -262,7 +262,7 @@ private slots:
         const QString current = open(currentFile());
         const QString newer = write("new.idx", newerFile());
 
-        run(kHarvest, {"openFileName=" + newer, "item=" + policy, "summary"});
+        run(kHarvest, {"openFileName=" + newer, "item=" + policy, "report"});
 
         const Prompt choose = prompter_->prompts.at(0);
         QCOMPARE(choose.title, QStringLiteral("Choose a newer (8.0/9.x) database to harvest content FROM"));
@@ -297,7 +297,7 @@ private slots:
     void harvestWithNothingToLift() {
         open(currentFile());
         const QString newer = write("new.idx", FileBuilder().record(rec(7, 't', "seven")).record(rec(8, 'b', "opaque")));
-        run(kHarvest, {"openFileName=" + newer, "item=" + kKeepCurrent, "summary"});
+        run(kHarvest, {"openFileName=" + newer, "item=" + kKeepCurrent, "report"});
         QCOMPARE(summary().text, QStringLiteral("Harvested 1 of 2 source records (0 images lifted to pictures).\n"
                                                 "Current DB: 3 -> 4 records.\n\nReview and Save to write the result."));
         QVERIFY(!summary().detail.contains("images lifted"));
@@ -308,7 +308,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");  // empty: no file at all
         QTest::addColumn<QString>("error");
         QTest::newRow("missing") << QByteArray() << "cannot open file: @";
-        QTest::newRow("not a database") << QByteArray("AOLDB-24 and more") << "not an AOLDB-25 file (bad magic)";
+        QTest::newRow("not a database") << QByteArray("AOLDB-24 and more") << "@:\nnot an AOLDB-25 file (bad magic)";
     }
     void harvestSourceUnreadable() {
         QFETCH(QByteArray, content);
@@ -423,7 +423,7 @@ private slots:
         const DocumentState before = stateOf(*window_);
         const QString out = pathOf("out40.idx");
 
-        run(kSaveAs40, {"item=" + mode, "saveFileName=" + out, "summary"});
+        run(kSaveAs40, {"item=" + mode, "saveFileName=" + out, "report"});
 
         const Prompt save = prompter_->ofKind(QStringLiteral("saveFileName")).first();
         QCOMPARE(save.title, QStringLiteral("Save AOL 4.0 database as"));
@@ -444,7 +444,7 @@ private slots:
         open(mixedFile());
         const QString out = pathOf("out40.idx");
         writeFileBytes(out.toStdString(), bytesOf("previous"));
-        run(kSaveAs40, {"item=" + kKeepEverything, "saveFileName=" + out, "summary"});
+        run(kSaveAs40, {"item=" + kKeepEverything, "saveFileName=" + out, "report"});
         const QStringList backups = backupsBeside(out);
         QCOMPARE(backups.size(), 1);
         QCOMPARE(fileContent(pathOf(backups.first())), QByteArray("previous"));
@@ -458,7 +458,7 @@ private slots:
         run(kSaveAs40, {"item=" + kKeepEverything, "saveFileName=" + out, "critical"});
         QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Save As AOL 4.0"));
         QCOMPARE(prompter_->prompts.last().text, "Could not write " + out);
-        QVERIFY(prompter_->ofKind(QStringLiteral("summary")).isEmpty());
+        QVERIFY(prompter_->ofKind(QStringLiteral("report")).isEmpty());
         QCOMPARE(statusMessage(*window_), QString());
         QVERIFY(stateOf(*window_) == before);
     }

@@ -148,10 +148,11 @@ private slots:
             QCOMPARE(box->parentWidget(), &window);
             clickButton(box, QMessageBox::Ok);
         });
-        window.openDatabase(QString::fromStdString(dir_.file("<b>missing</b>.idx")));
+        const QString missing = QString::fromStdString(dir_.file("<b>missing</b>.idx"));
+        window.openDatabase(missing);
         QVERIFY(answer.answered());
         QCOMPARE(title, QStringLiteral("Open failed"));
-        QCOMPARE(text, QString::fromStdString(window.database().error));
+        QCOMPARE(text, QStringLiteral("cannot open file: ") + missing);
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(icon, QMessageBox::Warning);
     }

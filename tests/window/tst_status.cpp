@@ -154,7 +154,8 @@ private slots:
         QVERIFY(!window.statusLabel()->toolTip().isEmpty());
         QCOMPARE(window.badgeText(), QStringLiteral("3"));
 
-        // A failed open: the label says so, the tooltip keeps the last detail, no badge.
+        // A failed open keeps the open document, and with it the line and the badge.
+        const QString line = window.statusLabel()->text();
         const QString detail = window.statusLabel()->toolTip();
         QFile bad(QString::fromStdString(dir_.file("bad.idx")));
         QVERIFY(bad.open(QIODevice::WriteOnly));
@@ -162,9 +163,9 @@ private slots:
         bad.close();
         prompter_.button("warning", QMessageBox::Ok);
         window.openDatabase(bad.fileName());
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Not an AOLDB-25 file."));
+        QCOMPARE(window.statusLabel()->text(), line);
         QCOMPARE(window.statusLabel()->toolTip(), detail);
-        QCOMPARE(window.badgeText(), QString());
+        QCOMPARE(window.badgeText(), QStringLiteral("3"));
     }
 
     void emptyDatabase() {

@@ -1,0 +1,38 @@
+#pragma once
+// What the window remembers between runs (recent files, the last folder, the window's
+// geometry, the splitter and the column widths the user chose). Every reader has a default,
+// so the program works the same without any settings.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QSettings;
+
+namespace tallow {
+
+constexpr int kMaxRecentFiles = 10;
+
+// The program's settings store (organisation "Kestrelmoor", application "Tallowmere").
+std::unique_ptr<QSettings> openSettings();
+
+QStringList recentFiles();
+// Puts `path` first in the recent files, once, keeping at most kMaxRecentFiles.
+void addRecentFile(const QString& path);
+void clearRecentFiles();
+
+// The folder of the last database opened; empty when none was remembered.
+QString lastFolder();
+void setLastFolder(const QString& folder);
+
+QByteArray rememberedBytes(const QString& key);
+void rememberBytes(const QString& key, const QByteArray& value);
+
+// Column widths the user set by hand, by column number.
+QMap<int, int> rememberedColumnWidths();
+void rememberColumnWidths(const QMap<int, int>& widths);
+
+}  // namespace tallow

@@ -1,0 +1,148 @@
+// What the window remembers between runs: Open Recent, the last folder, the window's size
+// and position, the splitter and the column widths the user set; and that everything works
+// the same with no settings, or with settings that make no sense.
+
+#include "app/window/appsettings.h"
+#include "app/window/recordtablemodel.h"
+#include "support_window.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QSettings>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+
+using namespace tallow;
+using namespace tallow::testing;
+using namespace tallow::fixture;
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+private:
+    ScriptedWindow scripted_;
+    MainWindow& w() { return *scripted_.window; }
+    FakePrompter& prompter() { return *scripted_.prompter; }
+    QString database(const QString& name) { return writeDatabase(*scripted_.dir, name, sampleFile()); }
+    QStringList recentTexts() {
+        QStringList texts;
+        for (QAction* action : w().recentMenu()->actions())
+            if (!action->isSeparator()) texts << action->text();
+        return texts;
+    }
+    // A second window, as the next run of the program would make it.
+    std::unique_ptr<MainWindow> nextRun() { return std::make_unique<MainWindow>(nullptr, scripted_.prompter.get()); }
+
+private slots:
+    void init() { scripted_.open(); }
+    void cleanup() { scripted_.close(); }
+
+    void nothingRemembered() {
+        QVERIFY(!w().restoreRememberedGeometry());
+        QCOMPARE(recentTexts(), QStringList{"(none)"});
+        QVERIFY(!w().recentMenu()->actions().first()->isEnabled());
+        prompter().path(QStringLiteral("openFileName"), QString());
+        trigger(&w(), QStringLiteral("&Open..."));
+        QCOMPARE(prompter().prompts.last().dir, QString());
+    }
+
+    void settingsThatMakeNoSense() {
+        auto settings = openSettings();
+        settings->setValue(QStringLiteral("window/geometry"), QByteArray("not a geometry"));
+        settings->setValue(QStringLiteral("window/splitter"), QByteArray("\x01\x02"));
+        settings->setValue(QStringLiteral("table/columnWidths"), QStringLiteral("wide"));
+        settings->setValue(QStringLiteral("files/recent"), 42);
+        settings->sync();
+        settings.reset();
+        auto window = nextRun();
+        QVERIFY(!window->restoreRememberedGeometry());
+        window->show();
+        window->openDatabase(database("a.idx"));
+        QVERIFY(window->database().valid);
+        QVERIFY(window->tableView()->columnWidth(RecordTableModel::ColFlags) > 40);
+        QCOMPARE(recentFiles(), QStringList{window->filePath()});
+    }
+
+    void openRecent() {
+        const QString a = database("a.idx");
+        const QString b = database("b & c.idx");
+        w().openDatabase(a);
+        w().openDatabase(b);
+        w().openDatabase(a);
+        QCOMPARE(recentFiles(), (QStringList{a, b}));
+        // Every window built afterwards offers them, newest first; '&' is no mnemonic.
+        auto window = nextRun();
+        QStringList texts;
+        for (QAction* action : window->recentMenu()->actions())
+            if (!action->isSeparator()) texts << action->text();
+        QCOMPARE(texts, (QStringList{"&1 " + a, "&2 " + QString(b).replace("&", "&&"), "&Clear list"}));
+
+        // Choosing one asks about unsaved edits first; Cancel keeps the document.
+        WindowTestAccess::deleteRecord(w(), 0);
+        prompter().button(QStringLiteral("question"), QMessageBox::Cancel);
+        w().recentMenu()->actions().at(1)->trigger();
+        QCOMPARE(w().filePath(), a);
+        prompter().button(QStringLiteral("question"), QMessageBox::Discard);
+        w().recentMenu()->actions().at(1)->trigger();
+        QCOMPARE(w().filePath(), b);
+        QCOMPARE(recentFiles().first(), b);
+
+        trigger(&w(), QStringLiteral("&Clear list"));
+        QCOMPARE(recentFiles(), QStringList());
+        QCOMPARE(recentTexts(), QStringList{"(none)"});
+    }
+
+    void recentListIsBounded() {
+        for (int i = 0; i < kMaxRecentFiles + 3; ++i) addRecentFile(QStringLiteral("/x/%1.idx").arg(i));
+        addRecentFile(QStringLiteral("/x/5.idx"));
+        const QStringList files = recentFiles();
+        QCOMPARE(files.size(), kMaxRecentFiles);
+        QCOMPARE(files.first(), QStringLiteral("/x/5.idx"));
+        QCOMPARE(files.count(QStringLiteral("/x/5.idx")), 1);
+        QCOMPARE(files.at(1), QStringLiteral("/x/12.idx"));
+    }
+
+    void openStartsInTheLastFolder() {
+        const QString path = database("a.idx");
+        w().openDatabase(path);
+        prompter().path(QStringLiteral("openFileName"), QString());
+        trigger(&w(), QStringLiteral("&Open..."));
+        QCOMPARE(prompter().prompts.last().dir, QFileInfo(path).absolutePath());
+    }
+
+    void layoutComesBack() {
+        w().resize(900, 600);
+        w().move(40, 30);
+        w().openDatabase(database("a.idx"));
+        QTRY_VERIFY_WITH_TIMEOUT(w().splitter()->width() > 0, 5000);
+        // The user drags the splitter handle and a column's edge.
+        const QList<int> fitted = w().splitter()->sizes();
+        QSplitterHandle* handle = w().splitter()->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(120, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(120, 0));
+        const QList<int> splitterSizes = w().splitter()->sizes();
+        QCOMPARE(splitterSizes.first(), fitted.first() - 120);
+        w().tableView()->horizontalHeader()->resizeSection(RecordTableModel::ColFlags, 333);
+        // Opening another file sizes the other columns again, not the one the user chose.
+        w().openDatabase(database("b.idx"));
+        QCOMPARE(w().tableView()->columnWidth(RecordTableModel::ColFlags), 333);
+        QCOMPARE(w().splitter()->sizes(), splitterSizes);
+        const QSize size = w().size();
+        QVERIFY(w().close());
+
+        auto window = nextRun();
+        QVERIFY(window->restoreRememberedGeometry());
+        window->show();
+        QCOMPARE(window->size(), size);
+        QCOMPARE(window->splitter()->sizes(), splitterSizes);
+        window->openDatabase(database("c.idx"));
+        QCOMPARE(window->tableView()->columnWidth(RecordTableModel::ColFlags), 333);
+        QCOMPARE(window->splitter()->sizes(), splitterSizes);
+    }
+};
+
+QTEST_MAIN(SettingsTest)
+#include "tst_settings.moc"
