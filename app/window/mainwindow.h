@@ -7,22 +7,26 @@
 #include "atoms/atomtable.h"
 #include "core/database.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QScrollArea;
 class QSortFilterProxyModel;
 class QTabWidget;
 class QTableView;
+class QUndoStack;
 
 namespace tallow {
 
@@ -32,6 +36,7 @@ class RecordTableModel;
 class MainWindow : public QMainWindow {
     Q_OBJECT
     friend struct WindowTestAccess;
+    friend class DocumentCommand;
 
 public:
     // `prompter` (not owned) answers every box and dialog; null means Qt's real dialogs.
@@ -76,6 +81,10 @@ public:
     // Installs another prompter (not owned); null restores Qt's real dialogs.
     void setPrompter(Prompter* prompter);
     ConverterRunner& converterRunner() { return m_converter; }
+    // Every change to the open document is a step here; its clean state is the saved state.
+    QUndoStack* undoStack() const { return m_undoStack; }
+    // The database indexes of the selected rows, ascending.
+    std::vector<int> selectedRecordIndexes() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +109,8 @@ private slots:
     void onExportData();
     void onMerge();
     void onHarvest();
+    void onRevertToSaved();
+    void onCopyRows();
 
 private:
     void buildUi();
@@ -134,6 +145,24 @@ private:
 
     // The status bar message shown after a successful command.
     void showStatus(const QString& message, int timeoutMs);
+
+    // Undo, selection and busy work.
+    void buildUndoActions(QMenu* edit);
+    void buildTableContextMenu();
+    // The document is modified when a step that changed the records lies between the saved
+    // state and now (note steps are saved at once), or after a change made outside the stack.
+    void updateModifiedFromStack();
+    // Enables the record commands for what is selected.
+    void updateRecordActions();
+    // The one record a single-record command acts on: the only selected row's, or -1.
+    int singleSelectedRecord() const;
+    // Empties the panes and says that no record is selected.
+    void clearInspector();
+    // Selects the rows that show these database records (those listed), the first current.
+    void selectRecords(const std::vector<int>& records);
+    // The record the panes should show: the current row's when selected, else the first
+    // selected row's, else -1.
+    int recordToInspect() const;
 
     Database m_database;
     AtomTable m_atomTable;
@@ -170,6 +199,16 @@ private:
     QAction* m_sortGidDesc = nullptr;
     QAction* m_sortLength = nullptr;
     QAction* m_sortNote = nullptr;
+
+    QUndoStack* m_undoStack = nullptr;
+    bool m_changedOutsideStack = false;
+    int m_inspected = -1;  // the record the panes show: -1 none, -2 unknown after a reset
+    bool m_selecting = false;
+    QAction* m_deleteAction = nullptr;
+    QList<QAction*> m_singleRecordActions;
+    QAction* m_addAction = nullptr;
+    QAction* m_revertAction = nullptr;
+    QAction* m_copyAction = nullptr;
 };
 
 }  // namespace tallow
