@@ -49,7 +49,9 @@ void MainWindow::onMerge() {
     if (!ok) return;
     const MergePolicy policy = choice.startsWith(QLatin1String("last")) ? MergePolicy::LastWins : MergePolicy::FirstWins;
 
-    std::vector<Database> others = runBusy(this, QStringLiteral("Reading %1 files\u2026").arg(paths.size()), [&paths] {
+    const QString reading = paths.size() == 1 ? QFileInfo(paths.first()).fileName()
+                                              : QStringLiteral("%1 files").arg(paths.size());
+    std::vector<Database> others = runBusy(this, QStringLiteral("Reading %1\u2026").arg(reading), [&paths] {
         std::vector<Database> loaded;
         loaded.reserve(static_cast<std::size_t>(paths.size()));
         for (const QString& path : paths) loaded.push_back(loadDatabase(path.toStdString()));

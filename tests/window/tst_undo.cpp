@@ -416,7 +416,7 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::newRow("open") << "open" << "Opening main.idx\u2026";
         QTest::newRow("save") << "save" << "Saving main.idx\u2026";
-        QTest::newRow("merge") << "merge" << "Reading 1 files\u2026";
+        QTest::newRow("merge") << "merge" << "Reading b.idx\u2026";
         QTest::newRow("export records") << "export" << "Exporting records\u2026";
     }
     void progressDialogOnSlowWork() {
