@@ -418,12 +418,15 @@ private slots:
         QTest::newRow("save") << "save" << "Saving main.idx\u2026";
         QTest::newRow("merge") << "merge" << "Reading b.idx\u2026";
         QTest::newRow("export records") << "export" << "Exporting records\u2026";
+        QTest::newRow("harvest") << "harvest" << "Reading newer.idx\u2026";
+        QTest::newRow("save as AOL 4.0") << "saveAs40" << "Down-converting\u2026";
     }
     void progressDialogOnSlowWork() {
         QFETCH(QString, command);
         QFETCH(QString, label);
         const QString path = writeDatabase(*dir_, QStringLiteral("main.idx"), fourRecords());
         const QString other = writeDatabase(*dir_, QStringLiteral("b.idx"), otherFile());
+        const QString newer = writeDatabase(*dir_, QStringLiteral("newer.idx"), newerFile());
         if (command != QLatin1String("open")) window_->openDatabase(path);
         if (command == QLatin1String("save")) {
             selectRecord(*window_, 0);
@@ -451,6 +454,12 @@ private slots:
         else if (command == QLatin1String("save")) trigger(window_.get(), "&Save");
         else if (command == QLatin1String("merge"))
             run(kMerge, {"openFileNames=" + other, "item=first  (current + earlier files win)", "summary"});
+        else if (command == QLatin1String("harvest"))
+            run(kHarvest, {"openFileName=" + newer, "item=keep current (4.0 records win on collision)", "summary"});
+        else if (command == QLatin1String("saveAs40"))
+            run(QStringLiteral("Save As AOL &4.0 (down-convert)..."),
+                {QStringLiteral("item=Keep everything \u2014 carry binary through unchanged (lossless)"),
+                 "saveFileName=" + pathOf("out.idx"), "summary"});
         else
             run(kExportRange, {"integer=1", "integer=2", "saveFileName=" + pathOf("out.idx")});
         setBusyWorkHook(nullptr);
@@ -468,6 +477,11 @@ private slots:
             QVERIFY(!window_->isModified());
         } else if (command == QLatin1String("merge")) {
             QCOMPARE(gidsOf(window_->database()), (QList<std::uint32_t>{10, 11, 12, 13, 20}));
+        } else if (command == QLatin1String("harvest")) {
+            QCOMPARE(gidsOf(window_->database()), (QList<std::uint32_t>{10, 11, 12, 13, 21, 22}));
+        } else if (command == QLatin1String("saveAs40")) {
+            QCOMPARE(gidsOf(loadDatabase(pathOf("out.idx").toStdString())), (QList<std::uint32_t>{10, 11, 12, 13}));
+            QVERIFY(!window_->isModified());
         } else {
             QCOMPARE(gidsOf(loadDatabase(pathOf("out.idx").toStdString())), (QList<std::uint32_t>{11, 12}));
         }
