@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QUndoStack>
 
 namespace tallow {
 
@@ -46,7 +47,11 @@ MainWindow::MainWindow(QWidget* parent, Prompter* prompter) : QMainWindow(parent
     if (qEnvironmentVariableIsSet("AOLDB_LOG")) m_logPath = qEnvironmentVariable("AOLDB_LOG");
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The undo stack reports its clearing when it is destroyed with the other children;
+    // by then the window must no longer listen.
+    if (m_undoStack != nullptr) m_undoStack->disconnect(this);
+}
 
 void MainWindow::setPrompter(Prompter* prompter) {
     if (prompter != nullptr) {
