@@ -146,7 +146,7 @@ private:
     // The status bar message shown after a successful command.
     void showStatus(const QString& message, int timeoutMs);
 
-    // Undo, selection and busy work.
+    // Undo and redo, and the selection of records.
     void buildUndoActions(QMenu* edit);
     void buildTableContextMenu();
     // The document is modified when a step that changed the records lies between the saved
