@@ -138,7 +138,7 @@ DatabaseSave saveDatabaseKeepingNotes(const Database& db, const QString& path) {
     std::string backup;
     std::string error;
     outcome.ok = saveDatabase(db, nativePath(path), &backup, &error);
-    outcome.backupPath = QFile::decodeName(QByteArray::fromStdString(backup));
+    outcome.backupPath = fileNameFromBytes(backup);
     outcome.error = QString::fromStdString(error);
     return outcome;
 }
@@ -150,8 +150,8 @@ DatabaseSave saveDatabaseWithNotes(const Database& db, const QString& path, cons
     std::vector<std::string> sideBackups;
     std::string error;
     outcome.ok = saveDatabaseWithSidecars(db, nativePath(path), {".notes"}, &backup, &sideBackups, &error);
-    outcome.backupPath = QFile::decodeName(QByteArray::fromStdString(backup));
-    if (!sideBackups.empty()) outcome.notesBackupPath = QFile::decodeName(QByteArray::fromStdString(sideBackups.front()));
+    outcome.backupPath = fileNameFromBytes(backup);
+    if (!sideBackups.empty()) outcome.notesBackupPath = fileNameFromBytes(sideBackups.front());
     outcome.error = QString::fromStdString(error);
     if (!outcome.ok) return outcome;
 

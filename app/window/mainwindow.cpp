@@ -46,6 +46,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -67,7 +68,11 @@ MainWindow::MainWindow(QWidget* parent, Prompter* prompter) : QMainWindow(parent
     if (qEnvironmentVariableIsSet("AOLDB_LOG")) m_logPath = qEnvironmentVariable("AOLDB_LOG");
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The undo stack reports its clearing when it is destroyed with the other children;
+    // by then the window must no longer listen.
+    if (m_undoStack != nullptr) m_undoStack->disconnect(this);
+}
 
 void MainWindow::setPrompter(Prompter* prompter) {
     if (prompter != nullptr) {
@@ -138,18 +143,22 @@ void MainWindow::buildFileMenu() {
 
 void MainWindow::buildEditMenu() {
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    buildUndoActions(edit);
     auto add = [this, edit](const QString& text, void (MainWindow::*slot)()) {
         QAction* action = new QAction(text, this);
         connect(action, &QAction::triggered, this, slot);
         edit->addAction(action);
+        return action;
     };
-    add(QStringLiteral("&Add record..."), &MainWindow::onAddRecord);
-    add(QStringLiteral("&Delete record"), &MainWindow::onDeleteRecord);
+    m_addAction = add(QStringLiteral("&Add record..."), &MainWindow::onAddRecord);
+    m_deleteAction = add(QStringLiteral("&Delete record"), &MainWindow::onDeleteRecord);
     edit->addSeparator();
-    add(QStringLiteral("Edit &flags..."), &MainWindow::onEditFlags);
-    add(QStringLiteral("Record &note..."), &MainWindow::onEditNote);
-    add(QStringLiteral("&Replace data..."), &MainWindow::onReplaceData);
-    add(QStringLiteral("&Export data..."), &MainWindow::onExportData);
+    m_singleRecordActions = {add(QStringLiteral("Edit &flags..."), &MainWindow::onEditFlags),
+                             add(QStringLiteral("Record &note..."), &MainWindow::onEditNote),
+                             add(QStringLiteral("&Replace data..."), &MainWindow::onReplaceData),
+                             add(QStringLiteral("&Export data..."), &MainWindow::onExportData)};
+    edit->addSeparator();
+    m_copyAction = add(QStringLiteral("&Copy rows"), &MainWindow::onCopyRows);
     addPaneFindActions(edit);
 }
 
@@ -185,7 +194,7 @@ void MainWindow::buildTable() {
     m_tableView = new QTableView(this);
     m_tableView->setModel(m_proxy);
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tableView->setAlternatingRowColors(true);
     m_tableView->verticalHeader()->hide();
     // Fixed row heights and a bounded sample for column widths: the view never measures
@@ -204,6 +213,11 @@ void MainWindow::buildTable() {
     m_tableView->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     connect(m_tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &MainWindow::onSelectionChanged);
+    // The panes and the record commands follow the selection, not only the current row.
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::onSelectionChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_inspected = -2; });
+    buildTableContextMenu();
 }
 
 void MainWindow::buildViewMenu() {
@@ -342,10 +356,14 @@ void MainWindow::onFilterChanged() {
     m_model->setFilter(m_filterEdit->text(), static_cast<std::uint8_t>(letter.toLatin1()));
     selectFirstRow();
     updateStatusCounts();
+    onSelectionChanged();  // a filter that matches nothing leaves no record to show
 }
 
 void MainWindow::selectFirstRow() {
-    if (m_proxy->rowCount() > 0) m_tableView->selectRow(0);
+    // Not selectRow, which would add to the selection while Ctrl or Shift is held.
+    if (m_proxy->rowCount() > 0)
+        m_tableView->selectionModel()->setCurrentIndex(m_proxy->index(0, 0), QItemSelectionModel::ClearAndSelect |
+                                                                                  QItemSelectionModel::Rows);
 }
 
 void MainWindow::showStatus(const QString& message, int timeoutMs) { statusBar()->showMessage(message, timeoutMs); }

@@ -9,6 +9,7 @@
 #include "atoms/atomtable.h"
 #include "core/database.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QImage>
 #include <QString>
@@ -16,6 +17,8 @@
 #include <QMap>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -29,6 +32,7 @@ class QScrollArea;
 class QSortFilterProxyModel;
 class QTabWidget;
 class QTableView;
+class QUndoStack;
 
 namespace tallow {
 
@@ -42,6 +46,7 @@ class RecordTableModel;
 class MainWindow : public QMainWindow {
     Q_OBJECT
     friend struct WindowTestAccess;
+    friend class DocumentCommand;
 
 public:
     // `prompter` (not owned) answers every box and dialog; null means Qt's real dialogs.
@@ -98,6 +103,10 @@ public:
     bool restoreRememberedGeometry();
     // Writes the window's geometry, splitter and hand-set column widths to the settings.
     void rememberWindowLayout();
+    // Every change to the open document is a step here; its clean state is the saved state.
+    QUndoStack* undoStack() const { return m_undoStack; }
+    // The database indexes of the selected rows, ascending.
+    std::vector<int> selectedRecordIndexes() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,6 +138,8 @@ private slots:
     void onFocusFilter();
     void onExportTable();
     void onOpenRecent(const QString& path);
+    void onRevertToSaved();
+    void onCopyRows();
 
 private:
     void buildUi();
@@ -151,6 +162,8 @@ private:
     QString notesPath() const;
     void loadNotes();
     void saveNotes();
+    // Sets or (nullopt) removes one note and writes the sidecar, merged by gid with what is on disk.
+    void applyNoteChange(std::uint32_t gid, const std::optional<QString>& note);
 
     void inspectRecord(int index);
     // The picture step of a selection: fills the Image tab, and logs picture and binary records.
@@ -167,6 +180,24 @@ private:
 
     // The status bar message shown after a successful command.
     void showStatus(const QString& message, int timeoutMs);
+
+    // Undo and redo, and the selection of records.
+    void buildUndoActions(QMenu* edit);
+    void buildTableContextMenu();
+    // The document is modified when a step that changed the records lies between the saved
+    // state and now (note steps are saved at once), or after a change made outside the stack.
+    void updateModifiedFromStack();
+    // Enables the record commands for what is selected.
+    void updateRecordActions();
+    // The one record a single-record command acts on: the only selected row's, or -1.
+    int singleSelectedRecord() const;
+    // Empties the panes and says that no record is selected.
+    void clearInspector();
+    // Selects the rows that show these database records (those listed), the first current.
+    void selectRecords(const std::vector<int>& records);
+    // The record the panes should show: the current row's when selected, else the first
+    // selected row's, else -1.
+    int recordToInspect() const;
 
     Database m_database;
     AtomTable m_atomTable;
@@ -230,6 +261,15 @@ private:
     bool m_sizingColumns = false;
     bool m_splitterSetByUser = false;
     int m_tableWidthWanted = 0;
+    QUndoStack* m_undoStack = nullptr;
+    bool m_changedOutsideStack = false;
+    int m_inspected = -1;  // the record the panes show: -1 none, -2 unknown after a reset
+    bool m_selecting = false;
+    QAction* m_deleteAction = nullptr;
+    QList<QAction*> m_singleRecordActions;
+    QAction* m_addAction = nullptr;
+    QAction* m_revertAction = nullptr;
+    QAction* m_copyAction = nullptr;
 };
 
 // The text of a box about a file that failed: the reason, with the file named when the

@@ -1,15 +1,16 @@
 // Opening, saving and closing the document, the window title, and the record notes.
 #include "app/window/mainwindow.h"
 
+#include "app/headless/filenames.h"
+#include "app/window/appsettings.h"
+#include "app/window/busywork.h"
 #include "app/window/lineview.h"
 #include "app/window/pictureview.h"
 #include "app/window/picturework.h"
-
-#include "app/window/appsettings.h"
-#include "app/headless/filenames.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/savetarget.h"
+#include "app/window/undocommands.h"
 #include "core/reader.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
@@ -25,6 +26,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 
 namespace tallow {
@@ -32,17 +34,21 @@ namespace tallow {
 void MainWindow::openDatabase(const QString& path) {
     // The open document stays as it is until the new file has loaded. The system gets the
     // name's bytes as the user gave them.
-    Database loaded = loadDatabase(fileNameBytes(path).toStdString());
+    Database loaded = runBusy(this, QStringLiteral("Opening %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
+                              [&path] { return loadDatabase(fileNameBytes(path).toStdString()); });
     if (!loaded.valid) {
         m_prompter->warning(QStringLiteral("Open failed"),
-                            fileProblemText(shownFileName(path),
-                                            shownFileName(fileNameFromBytes(loaded.error))));
+                            fileProblemText(shownFileName(path), shownFileName(fileNameFromBytes(loaded.error))));
         return;
     }
     m_database = std::move(loaded);
     m_model->setDatabase(&m_database);
     m_filePath = path;
+    // The steps of the previous document do not apply to this one.
+    m_changedOutsideStack = false;
+    m_undoStack->clear();
     updateTitle(false);
+    m_revertAction->setEnabled(false);
 
     m_notes.clear();
     loadNotes();
@@ -50,6 +56,7 @@ void MainWindow::openDatabase(const QString& path) {
 
     if (m_model->rowCount() == 0) clearPanes();
     else selectFirstRow();
+    onSelectionChanged();
 
     sizeColumnsToData();
     updateStatusLine();
@@ -100,7 +107,7 @@ bool MainWindow::confirmUnsavedChanges() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!confirmUnsavedChanges()) {
+    if (busyWorkRunning() || !confirmUnsavedChanges()) {  // busy: a save or a load is still under way
         event->ignore();
         return;
     }
@@ -124,14 +131,21 @@ void MainWindow::onSaveAs() {
 bool MainWindow::saveTo(const QString& path) {
     // At a new place the notes go with the database, and the target's own sidecar is kept
     // beside its backup instead of being left to describe what it no longer holds.
-    const DatabaseSave saved = path == m_filePath ? saveDatabaseKeepingNotes(m_database, path)
-                                                  : saveDatabaseWithNotes(m_database, path, &m_notes);
+    const bool samePath = path == m_filePath;
+    const DatabaseSave saved =
+        runBusy(this, QStringLiteral("Saving %1\u2026").arg(shownFileName(QFileInfo(path).fileName())), [&] {
+            return samePath ? saveDatabaseKeepingNotes(m_database, path)
+                            : saveDatabaseWithNotes(m_database, path, &m_notes);
+        });
     if (!saved.ok) {
         m_prompter->critical(QStringLiteral("Save failed"), couldNotWriteText(path, saved.error));
         return false;
     }
     m_filePath = path;
-    updateTitle(false);
+    // What is on disk now is the state undo and redo come back to as unmodified.
+    m_changedOutsideStack = false;
+    m_undoStack->setClean();
+    updateModifiedFromStack();
     QString message = QStringLiteral("Saved ") + QFileInfo(path).fileName();
     if (!saved.backupPath.isEmpty())
         message += QStringLiteral("  (backup: ") + QFileInfo(saved.backupPath).fileName() + QStringLiteral(")");
@@ -147,28 +161,26 @@ void MainWindow::updateTitle(bool modified) {
     updateTaskbarBadge();
 }
 
+// For a change made without an undo step: the steps on the stack no longer fit the records,
+// so they go, and the document stays modified until it is saved.
 void MainWindow::refreshAfterEdit(int recordIndex) {
-    updateTitle(true);
+    m_changedOutsideStack = true;
+    m_undoStack->clear();
+    updateModifiedFromStack();
     m_model->refresh();
     sizeColumnsToData(true);
     updateStatusLine();
-    selectRecord(recordIndex);
+    selectRecords({recordIndex});
 }
 
-void MainWindow::selectRecord(int recordIndex) {
-    if (recordIndex < 0) return;
-    for (int row = 0, rows = m_model->rowCount(); row < rows; ++row) {
-        if (m_model->recordIndexAt(row) != recordIndex) continue;
-        const QModelIndex viewIndex = m_proxy->mapFromSource(m_model->index(row, 0));
-        if (viewIndex.isValid()) m_tableView->selectRow(viewIndex.row());
-        return;
-    }
-}
+void MainWindow::selectRecord(int recordIndex) { selectRecords({recordIndex}); }
 
+// The current row counts only when it is selected: the view may make a row current on its
+// own (when it gets the focus back), and no command may act on a row the user did not pick.
 int MainWindow::currentRecordIndex() const {
     if (m_tableView == nullptr || m_tableView->selectionModel() == nullptr || m_proxy == nullptr) return -1;
     const QModelIndex current = m_tableView->selectionModel()->currentIndex();
-    if (!current.isValid()) return -1;
+    if (!current.isValid() || !m_tableView->selectionModel()->isRowSelected(current.row(), QModelIndex())) return -1;
     return m_model->recordIndexAt(m_proxy->mapToSource(current).row());
 }
 
@@ -184,36 +196,58 @@ void MainWindow::saveNotes() {
     if (!path.isEmpty()) saveNotesFile(path, m_notes);
 }
 
+void MainWindow::applyNoteChange(std::uint32_t gid, const std::optional<QString>& note) {
+    // Only this change replaces a line: notes another window wrote meanwhile stay.
+    const QString text = note.value_or(QString());
+    NotesMap merged;
+    if (!notesPath().isEmpty() && updateNotesFile(notesPath(), {{gid, text}}, m_notes, merged)) {
+        m_notes = std::move(merged);
+    } else if (text.isEmpty()) {
+        m_notes.erase(gid);
+    } else {
+        m_notes[gid] = text;
+    }
+}
+
 void MainWindow::onEditNote() {
-    const int index = currentRecordIndex();
+    const int index = singleSelectedRecord();
     if (index < 0 || !m_database.valid) return;
     const std::uint32_t gid = m_database.records[static_cast<std::size_t>(index)].gid;
     const auto it = m_notes.find(gid);
     const QString current = it == m_notes.end() ? QString() : it->second;
 
     const QString label =
-        QStringLiteral("Note for gid 0x%1 (kept in %2, searchable from the Filter box; empty removes the note):")
-            .arg(QString::fromStdString(gidHex8(gid)), QFileInfo(notesPath()).fileName());
+        QStringLiteral("Note for record %1 (kept in %2, searchable from the Filter box; empty removes the note):")
+            .arg(recordName(index, gid), QFileInfo(notesPath()).fileName());
     bool ok = false;
     const QString answer = m_prompter->multiLineText(QStringLiteral("Record note"), label, current, &ok);
     if (!ok) return;
 
     const QString note = answer.trimmed();
-    // Only this change replaces a line: notes another window wrote meanwhile stay.
-    NotesMap merged;
-    if (!notesPath().isEmpty() && updateNotesFile(notesPath(), {{gid, note}}, m_notes, merged)) {
-        m_notes = std::move(merged);
-    } else if (note.isEmpty()) {
-        m_notes.erase(gid);
-    } else {
-        m_notes[gid] = note;
+    const std::optional<QString> wanted = note.isEmpty() ? std::nullopt : std::optional<QString>(note);
+    const std::optional<QString> previous = it == m_notes.end() ? std::nullopt : std::optional<QString>(it->second);
+    if (wanted != previous) {
+        // An undoable step; each way it writes the sidecar at once.
+        m_undoStack->push(new NoteCommand(*this, index, gid, wanted));
+        return;
     }
+    saveNotes();
     m_model->refresh();
     selectRecord(index);
 }
 
+void MainWindow::onRevertToSaved() {
+    if (m_filePath.isEmpty() || !m_modified) return;
+    const auto answer = m_prompter->question(
+        QStringLiteral("Revert to Saved"),
+        QStringLiteral("Discard all unsaved changes and reload %1 from disk?").arg(QFileInfo(m_filePath).fileName()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes) openDatabase(m_filePath);
+}
+
 // A database file dropped on the window opens like File > Open, after the unsaved-edits prompt.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (busyWorkRunning()) return;
     const QMimeData* mime = event->mimeData();
     if (mime != nullptr && mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
         event->acceptProposedAction();
@@ -228,7 +262,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     // Prompts are modal: they wait until the drag has finished.
     const QString path = url.toLocalFile();
     QTimer::singleShot(0, this, [this, path] {
-        if (confirmUnsavedChanges()) openDatabase(path);
+        if (!busyWorkRunning() && confirmUnsavedChanges()) openDatabase(path);
     });
 }
 

@@ -1,9 +1,11 @@
 // Record editing: add, delete, flags, payload replace and export, and exporting a range.
 #include "app/window/mainwindow.h"
 
+#include "app/window/busywork.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/savetarget.h"
+#include "app/window/undocommands.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
 
@@ -13,6 +15,7 @@
 #include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <limits>
@@ -110,41 +113,50 @@ void MainWindow::onAddRecord() {
 
     const std::int64_t existing = findRecordByGid(m_database, *gid);
     if (existing < 0) {
-        addRecord(m_database, makeRecord(*gid, letter, std::move(payload)));
-        refreshAfterEdit(static_cast<int>(m_database.records.size()) - 1);
+        m_undoStack->push(new AddRecordCommand(*this, makeRecord(*gid, letter, std::move(payload))));
         return;
     }
     const auto answer = m_prompter->question(
         title, QStringLiteral("GID 0x%1 already exists (idx %2). Replace its data?").arg(gid8(*gid)).arg(existing),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    replacePayload(m_database, static_cast<std::size_t>(existing), std::move(payload));
-    refreshAfterEdit(static_cast<int>(existing));
+    m_undoStack->push(new ReplacePayloadCommand(*this, static_cast<int>(existing), std::move(payload)));
 }
 
+// Deletes the selected records, after naming them; Return answers No.
 void MainWindow::onDeleteRecord() {
-    const int index = currentRecordIndex();
-    if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
-    const std::uint32_t gid = m_database.records[static_cast<std::size_t>(index)].gid;
+    const std::vector<int> indexes = selectedRecordIndexes();
+    if (indexes.empty() || static_cast<std::size_t>(indexes.back()) >= m_database.records.size()) return;
 
-    const auto answer = m_prompter->question(QStringLiteral("Delete record"),
-                                             QStringLiteral("Delete record idx %1 (gid 0x%2)?").arg(index).arg(gid8(gid)),
-                                             QMessageBox::Yes | QMessageBox::No);
+    QString question;
+    if (indexes.size() == 1) {
+        const int index = indexes.front();
+        question = QStringLiteral("Delete record idx %1 (gid 0x%2)?")
+                       .arg(index)
+                       .arg(gid8(m_database.records[static_cast<std::size_t>(index)].gid));
+    } else {
+        constexpr std::size_t kNamed = 10;
+        question = QStringLiteral("Delete %1 records?").arg(indexes.size());
+        for (std::size_t i = 0; i < std::min(indexes.size(), kNamed); ++i)
+            question += QLatin1Char('\n') +
+                        recordName(indexes[i], m_database.records[static_cast<std::size_t>(indexes[i])].gid);
+        if (indexes.size() > kNamed) question += QStringLiteral("\n\u2026 and %1 more").arg(indexes.size() - kNamed);
+    }
+    const auto answer = m_prompter->question(QStringLiteral("Delete record"), question,
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    removeRecord(m_database, static_cast<std::size_t>(index));
-    // The record that moved into the place, or else the new last one, becomes current.
-    refreshAfterEdit(static_cast<std::size_t>(index) < m_database.records.size() ? index : index - 1);
+    m_undoStack->push(new DeleteRecordsCommand(*this, indexes));
 }
 
 void MainWindow::onEditFlags() {
-    const int index = currentRecordIndex();
+    const int index = singleSelectedRecord();
     if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
     const Record& record = m_database.records[static_cast<std::size_t>(index)];
     const QString title = QStringLiteral("Edit flags");
 
-    const QString label = QStringLiteral("Flags word (hex) for gid 0x%1.\nLow byte = type char; bits 8-13 = "
+    const QString label = QStringLiteral("Flags word (hex) for record %1.\nLow byte = type char; bits 8-13 = "
                                          "comp/enc/del/exp/dod/perm.")
-                              .arg(gid8(record.gid));
+                              .arg(recordName(index, record.gid));
     const QString initial = QStringLiteral("0x%1").arg(record.flags, 4, 16, QLatin1Char('0'));
     bool ok = false;
     QString answer = m_prompter->text(title, label, initial, &ok);
@@ -157,15 +169,17 @@ void MainWindow::onEditFlags() {
         m_prompter->warning(title, QStringLiteral("Invalid hex value."));
         return;
     }
-    setFlags(m_database, static_cast<std::size_t>(index), static_cast<std::uint16_t>(*flags));
-    refreshAfterEdit(index);
+    m_undoStack->push(new SetFlagsCommand(*this, index, static_cast<std::uint16_t>(*flags)));
 }
 
 void MainWindow::onReplaceData() {
-    const int index = currentRecordIndex();
+    const int index = singleSelectedRecord();
     if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
 
-    const QString path = m_prompter->openFileName(QStringLiteral("Replace record data from file"), QString(), QString());
+    const QString path = m_prompter->openFileName(
+        QStringLiteral("Replace data of record %1 from file")
+            .arg(recordName(index, m_database.records[static_cast<std::size_t>(index)].gid)),
+        QString(), QString());
     if (path.isEmpty()) return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -174,12 +188,11 @@ void MainWindow::onReplaceData() {
     }
     const QByteArray data = file.readAll();
     // Stored as they are: an enc record keeps its bit and holds the file's bytes unchanged.
-    replacePayload(m_database, static_cast<std::size_t>(index), Payload(Bytes(data.begin(), data.end())));
-    refreshAfterEdit(index);
+    m_undoStack->push(new ReplacePayloadCommand(*this, index, Payload(Bytes(data.begin(), data.end()))));
 }
 
 void MainWindow::onExportData() {
-    const int index = currentRecordIndex();
+    const int index = singleSelectedRecord();
     if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
     const Record& record = m_database.records[static_cast<std::size_t>(index)];
 
@@ -213,19 +226,9 @@ void MainWindow::onExportRange() {
 
     int firstDefault = 0;
     int lastDefault = last;
-    if (m_tableView->selectionModel() != nullptr) {
-        int lowest = -1;
-        int highest = -1;
-        for (const QModelIndex& viewIndex : m_tableView->selectionModel()->selectedIndexes()) {
-            const int record = m_model->recordIndexAt(m_proxy->mapToSource(viewIndex).row());
-            if (record < 0) continue;
-            lowest = lowest < 0 ? record : std::min(lowest, record);
-            highest = std::max(highest, record);
-        }
-        if (lowest >= 0) {
-            firstDefault = lowest;
-            lastDefault = highest;
-        }
+    if (const std::vector<int> selected = selectedRecordIndexes(); !selected.empty()) {
+        firstDefault = selected.front();
+        lastDefault = selected.back();
     }
 
     bool ok = false;
@@ -257,7 +260,9 @@ void MainWindow::onExportRange() {
         return;
 
     // Over the open file its notes stay; elsewhere the target's own sidecar is kept beside its backup.
-    const DatabaseSave saved = overOpenFile ? saveDatabaseKeepingNotes(range, path) : saveDatabaseWithNotes(range, path, nullptr);
+    const DatabaseSave saved = runBusy(this, QStringLiteral("Exporting records\u2026"), [&] {
+        return overOpenFile ? saveDatabaseKeepingNotes(range, path) : saveDatabaseWithNotes(range, path, nullptr);
+    });
     if (!saved.ok) {
         m_prompter->critical(title, couldNotWriteText(path, saved.error));
         return;

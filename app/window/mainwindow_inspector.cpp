@@ -25,10 +25,25 @@ constexpr std::size_t kHexDumpLimit = 8192;
 }  // namespace
 
 void MainWindow::onSelectionChanged() {
-    const QModelIndex current = m_tableView->selectionModel()->currentIndex();
-    if (!current.isValid()) return;
-    const int index = m_model->recordIndexAt(m_proxy->mapToSource(current).row());
-    if (index >= 0) inspectRecord(index);
+    if (m_selecting) return;
+    updateRecordActions();
+    // Selecting a row changes the selection and the current row one after the other: show
+    // the record once, and only one that is selected.
+    const int index = recordToInspect();
+    if (index == m_inspected) return;
+    m_inspected = index;
+    if (index < 0) {
+        clearInspector();
+        return;
+    }
+    for (QPlainTextEdit* pane : {m_atomsPane, m_textPane, m_hexPane}) pane->setPlaceholderText(QString());
+    inspectRecord(index);
+}
+
+void MainWindow::clearInspector() {
+    clearPanes();
+    for (QPlainTextEdit* pane : {m_atomsPane, m_textPane, m_hexPane})
+        pane->setPlaceholderText(QStringLiteral("No record selected."));
 }
 
 void MainWindow::inspectRecord(int index) {

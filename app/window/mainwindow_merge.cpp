@@ -1,9 +1,12 @@
 // Merging other databases in, harvesting a newer one, and writing an AOL 4.0 copy.
 #include "app/window/mainwindow.h"
 
+#include "app/headless/filenames.h"
+#include "app/window/busywork.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/savetarget.h"
+#include "app/window/undocommands.h"
 #include "core/reader.h"
 #include "core/writer.h"
 #include "transform/era.h"
@@ -11,6 +14,7 @@
 #include "transform/merge.h"
 
 #include <QFileInfo>
+#include <QUndoStack>
 
 #include <vector>
 
@@ -23,16 +27,6 @@ const QString kDatabasesFilter = QStringLiteral("AOL databases (*.idx);;All file
 // How merge reports name the open document.
 std::string documentLabel(const QString& filePath) {
     return filePath.isEmpty() ? std::string("(current)") : QFileInfo(filePath).fileName().toStdString();
-}
-
-// Takes over everything the engine produced except the path, which still names the file
-// the document was read from.
-void takeOverContents(Database& document, Database&& result) {
-    document.header = result.header;
-    document.records = std::move(result.records);
-    document.issues = std::move(result.issues);
-    document.valid = result.valid;
-    document.error = std::move(result.error);
 }
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
@@ -57,9 +51,14 @@ void MainWindow::onMerge() {
     if (!ok) return;
     const MergePolicy policy = choice.startsWith(QLatin1String("last")) ? MergePolicy::LastWins : MergePolicy::FirstWins;
 
-    std::vector<Database> others;
-    others.reserve(static_cast<std::size_t>(paths.size()));
-    for (const QString& path : paths) others.push_back(loadDatabase(path.toStdString()));
+    const QString reading = paths.size() == 1 ? QFileInfo(paths.first()).fileName()
+                                              : QStringLiteral("%1 files").arg(paths.size());
+    std::vector<Database> others = runBusy(this, QStringLiteral("Reading %1\u2026").arg(reading), [&paths] {
+        std::vector<Database> loaded;
+        loaded.reserve(static_cast<std::size_t>(paths.size()));
+        for (const QString& path : paths) loaded.push_back(loadDatabase(fileNameBytes(path).toStdString()));
+        return loaded;
+    });
 
     std::vector<MergeInput> inputs;
     inputs.push_back({documentLabel(m_filePath), &m_database});
@@ -71,14 +70,17 @@ void MainWindow::onMerge() {
     }
 
     MergeReport report;
-    Database merged = mergeDatabases(inputs, policy, report);
+    Database merged = runBusy(this, QStringLiteral("Merging\u2026"),
+                              [&] { return mergeDatabases(inputs, policy, report); });
     if (!merged.valid) {
         m_prompter->critical(title, fromUtf8(merged.error));
         return;
     }
-    takeOverContents(m_database, std::move(merged));
-    m_model->setDatabase(&m_database);
-    refreshAfterEdit(0);
+    // The step takes over everything but the path, which still names the file the document
+    // was read from; undo puts the previous contents back.
+    const QString step = paths.size() == 1 ? QStringLiteral("Merge %1").arg(QFileInfo(paths.first()).fileName())
+                                           : QStringLiteral("Merge %1 files").arg(paths.size());
+    m_undoStack->push(new ReplaceContentsCommand(*this, step, std::move(merged)));
 
     m_prompter->report(QStringLiteral("Merge complete"),
                         QStringLiteral("Result: %1 unique records (was part of %2 inputs).\nCollisions: %3, genuine "
@@ -101,7 +103,8 @@ void MainWindow::onHarvest() {
         QStringLiteral("Choose a newer (8.0/9.x) database to harvest content FROM"), QString(), kDatabasesFilter);
     if (path.isEmpty()) return;
 
-    const Database source = loadDatabase(path.toStdString());
+    const Database source = runBusy(this, QStringLiteral("Reading %1\u2026").arg(QFileInfo(path).fileName()),
+                                    [&path] { return loadDatabase(fileNameBytes(path).toStdString()); });
     if (!source.valid) {
         m_prompter->critical(title, fileProblemText(path, fromUtf8(source.error)));
         return;
@@ -118,7 +121,9 @@ void MainWindow::onHarvest() {
 
     HarvestReport harvestReport;
     harvestReport.sampleLimit = 20;
-    const Database harvested = harvestTo40(source, {HarvestMode::ContentHarvest, false}, harvestReport);
+    const Database harvested = runBusy(this, QStringLiteral("Harvesting\u2026"), [&] {
+        return harvestTo40(source, {HarvestMode::ContentHarvest, false}, harvestReport);
+    });
     if (!harvested.valid) {
         m_prompter->critical(title, fromUtf8(harvested.error));
         return;
@@ -130,16 +135,16 @@ void MainWindow::onHarvest() {
     const std::vector<MergeInput> inputs = overwrite ? std::vector<MergeInput>{newer, current}
                                                      : std::vector<MergeInput>{current, newer};
     MergeReport mergeReport;
-    Database merged = mergeDatabases(inputs, MergePolicy::FirstWins, mergeReport);
+    Database merged = runBusy(this, QStringLiteral("Merging\u2026"),
+                              [&] { return mergeDatabases(inputs, MergePolicy::FirstWins, mergeReport); });
     if (!merged.valid) {
         m_prompter->critical(title, fromUtf8(merged.error));
         return;
     }
 
     const std::size_t before = m_database.records.size();
-    takeOverContents(m_database, std::move(merged));
-    m_model->setDatabase(&m_database);
-    refreshAfterEdit(0);
+    m_undoStack->push(new ReplaceContentsCommand(
+        *this, QStringLiteral("Harvest %1").arg(QFileInfo(path).fileName()), std::move(merged)));
 
     m_prompter->report(QStringLiteral("Harvest complete"),
                         QStringLiteral("Harvested %1 of %2 source records (%3 images lifted to pictures).\nCurrent DB: "
@@ -169,7 +174,9 @@ void MainWindow::onSaveAs40() {
 
     HarvestReport report;
     report.sampleLimit = 20;
-    const Database harvested = harvestTo40(m_database, {HarvestMode::ContentHarvest, keepBinary}, report);
+    const Database harvested = runBusy(this, QStringLiteral("Down-converting\u2026"), [&] {
+        return harvestTo40(m_database, {HarvestMode::ContentHarvest, keepBinary}, report);
+    });
     if (!harvested.valid) {
         m_prompter->critical(title, fromUtf8(harvested.error));
         return;
@@ -188,7 +195,9 @@ void MainWindow::onSaveAs40() {
         return;
     // Over the open file its notes stay; elsewhere the target's own sidecar is kept beside its backup.
     const DatabaseSave saved =
-        overOpenFile ? saveDatabaseKeepingNotes(harvested, path) : saveDatabaseWithNotes(harvested, path, nullptr);
+        runBusy(this, QStringLiteral("Saving %1\u2026").arg(QFileInfo(path).fileName()), [&] {
+            return overOpenFile ? saveDatabaseKeepingNotes(harvested, path) : saveDatabaseWithNotes(harvested, path, nullptr);
+        });
     if (!saved.ok) {
         m_prompter->critical(title, couldNotWriteText(path, saved.error));
         return;

@@ -27,9 +27,11 @@ QString runInputDialog(QInputDialog& dialog, bool* ok) {
 }  // namespace
 
 QMessageBox::StandardButton QtPrompter::box(QMessageBox::Icon icon, const QString& title,
-                                            const QString& text, QMessageBox::StandardButtons buttons) {
+                                            const QString& text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, title, text, buttons, parent_);
     box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     if (box.exec() == -1) return QMessageBox::Cancel;
     return box.standardButton(box.clickedButton());
 }
@@ -50,8 +52,9 @@ QMessageBox::StandardButton QtPrompter::critical(const QString& title, const QSt
 }
 
 QMessageBox::StandardButton QtPrompter::question(const QString& title, const QString& text,
-                                                 QMessageBox::StandardButtons buttons) {
-    return box(QMessageBox::Question, title, text, buttons);
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton) {
+    return box(QMessageBox::Question, title, text, buttons, defaultButton);
 }
 
 QString QtPrompter::openFileName(const QString& caption, const QString& dir, const QString& filter) {

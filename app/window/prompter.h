@@ -20,9 +20,11 @@ public:
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
     virtual QMessageBox::StandardButton critical(const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
+    // `defaultButton` answers Return; NoButton leaves the choice to the style.
     virtual QMessageBox::StandardButton question(
         const QString& title, const QString& text,
-        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No) = 0;
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
 
     // File dialogs: the chosen path(s), empty when cancelled.
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
@@ -61,7 +63,8 @@ public:
     QMessageBox::StandardButton critical(const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons) override;
     QMessageBox::StandardButton question(const QString& title, const QString& text,
-                                         QMessageBox::StandardButtons buttons) override;
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QStringList openFileNames(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
@@ -78,7 +81,8 @@ public:
 
 private:
     QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString& title, const QString& text,
-                                    QMessageBox::StandardButtons buttons);
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     QWidget* parent_;
 };
 

@@ -117,8 +117,11 @@ QMessageBox::StandardButton FakePrompter::critical(const QString& title, const Q
 }
 
 QMessageBox::StandardButton FakePrompter::question(const QString& title, const QString& text,
-                                                   QMessageBox::StandardButtons buttons) {
-    return messageBox(withButtons(makePrompt("question", title, text), buttons));
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton) {
+    Prompt p = withButtons(makePrompt("question", title, text), buttons);
+    p.defaultButton = defaultButton;
+    return messageBox(p);
 }
 
 QString FakePrompter::openFileName(const QString& caption, const QString& dir, const QString& filter) {

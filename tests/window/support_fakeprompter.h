@@ -16,6 +16,7 @@ struct Prompt {
     QString text;   // message text or input label
     QString detail; // summary's detailed text
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;  // questions
     QString dir;
     QString filter;
     QString initial;
@@ -59,7 +60,8 @@ public:
     QMessageBox::StandardButton critical(const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons) override;
     QMessageBox::StandardButton question(const QString& title, const QString& text,
-                                         QMessageBox::StandardButtons buttons) override;
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QStringList openFileNames(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;

@@ -94,7 +94,11 @@ void selectRecord(MainWindow& window, int index) {
         QTest::qFail(qPrintable(QStringLiteral("record %1 is not listed").arg(index)), __FILE__, __LINE__);
         return;
     }
-    window.tableView()->selectRow(row);
+    // Through the selection model: selectRow would read the keyboard's modifiers, which
+    // earlier simulated key clicks may have left held.
+    window.tableView()->selectionModel()->setCurrentIndex(window.sortProxy()->index(row, 0),
+                                                          QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
 }
 
 QString statusMessage(MainWindow& window) { return window.statusBar()->currentMessage(); }

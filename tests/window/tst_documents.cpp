@@ -391,7 +391,7 @@ private slots:
         trigger(&w(), "Record &note...");
         const Prompt asked = prompter_->prompts.last();
         QCOMPARE(asked.title, QStringLiteral("Record note"));
-        QCOMPARE(asked.text, QStringLiteral("Note for gid 0x0000002b (kept in notes.idx.notes, searchable from the "
+        QCOMPARE(asked.text, QStringLiteral("Note for record idx 1 (gid 0x0000002b) (kept in notes.idx.notes, searchable from the "
                                             "Filter box; empty removes the note):"));
         QCOMPARE(asked.initial, QString());
         QCOMPARE(readAll(path + ".notes"), QByteArray("0000002b\tline one\\nline two\n"));

@@ -332,7 +332,7 @@ private slots:
 
         const Prompt ask = prompter_->prompts.first();
         QCOMPARE(ask.title, QStringLiteral("Edit flags"));
-        QCOMPARE(ask.text, QStringLiteral("Flags word (hex) for gid 0x0000000b.\nLow byte = type char; bits 8-13 = "
+        QCOMPARE(ask.text, QStringLiteral("Flags word (hex) for record idx 1 (gid 0x0000000b).\nLow byte = type char; bits 8-13 = "
                                           "comp/enc/del/exp/dod/perm."));
         QCOMPARE(ask.initial, QStringLiteral("0x0262"));
         if (!valid) {
@@ -361,7 +361,7 @@ private slots:
         run(kReplace, {"openFileName=" + pathOf("new.bin")});
 
         const Prompt ask = prompter_->prompts.first();
-        QCOMPARE(ask.title, QStringLiteral("Replace record data from file"));
+        QCOMPARE(ask.title, QStringLiteral("Replace data of record idx 1 (gid 0x0000000b) from file"));
         QCOMPARE(ask.filter, QString());
         QCOMPARE(storedPayload(*window_, 1), bytes({9, 8, 7, 6}));
         QCOMPARE(recordAt(1).flags, std::uint16_t(kFlagEnc | 'b'));

@@ -164,14 +164,16 @@ private slots:
         QCOMPARE(window_->tabWidget()->currentIndex(), int(AtomsTab));
     }
 
-    void noCurrentRowKeepsThePanes() {
+    // A record that is no longer listed is not shown either.
+    void noRowLeftClearsThePanes() {
         openWindow("name\tnumber\tsource\n");
         selectRecord(*window_, CodedText);
         window_->filterEdit()->setText(QStringLiteral("zzzz"));
         QCOMPARE(window_->sortProxy()->rowCount(), 0);
-        QCOMPARE(window_->textPane()->toPlainText(), QStringLiteral("coded text"));
-        QCOMPARE(window_->atomsPane()->toPlainText(), kNotAtoms);
-        QVERIFY(window_->hexPane()->toPlainText().startsWith(QStringLiteral("00000000  63 6f 64 65")));
+        for (QPlainTextEdit* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()}) {
+            QCOMPARE(pane->toPlainText(), QString());
+            QCOMPARE(pane->placeholderText(), QStringLiteral("No record selected."));
+        }
     }
 
     void hexDumpOfLargeRecords_data() {

@@ -1,0 +1,192 @@
+#include "app/window/undocommands.h"
+
+#include "app/window/mainwindow.h"
+#include "app/window/recordtablemodel.h"
+#include "core/vocabulary.h"
+
+#include <algorithm>
+
+namespace tallow {
+
+QString recordName(int index, std::uint32_t gid) {
+    return QStringLiteral("idx %1 (gid 0x%2)").arg(index).arg(QString::fromStdString(gidHex8(gid)));
+}
+
+DocumentCommand::DocumentCommand(MainWindow& window, const QString& text, bool changesRecords)
+    : window_(window), changesRecords_(changesRecords) {
+    setText(text);
+}
+
+Database& DocumentCommand::database() const { return window_.m_database; }
+
+NotesMap& DocumentCommand::notes() const { return window_.m_notes; }
+
+void DocumentCommand::showRecords(const std::vector<int>& records) const {
+    window_.m_model->refresh();
+    window_.updateStatusLine();
+    window_.selectRecords(records);
+}
+
+void DocumentCommand::showNewDatabase() const {
+    window_.m_model->setDatabase(&window_.m_database);
+    window_.updateStatusLine();
+    window_.selectRecords({0});
+}
+
+void DocumentCommand::showNote(int record) const {
+    window_.m_model->refresh();
+    window_.selectRecords({record});
+}
+
+// --- Delete ---
+
+namespace {
+
+QString deleteText(const Database& db, const std::vector<int>& indexes) {
+    if (indexes.size() == 1)
+        return QStringLiteral("Delete record ") +
+               recordName(indexes.front(), db.records[static_cast<std::size_t>(indexes.front())].gid);
+    return QStringLiteral("Delete %1 records").arg(indexes.size());
+}
+
+}  // namespace
+
+DeleteRecordsCommand::DeleteRecordsCommand(MainWindow& window, std::vector<int> indexes)
+    : DocumentCommand(window, deleteText(window.database(), indexes), true), indexes_(std::move(indexes)) {}
+
+void DeleteRecordsCommand::redo() {
+    std::vector<Record>& records = database().records;
+    removed_.clear();
+    removed_.reserve(indexes_.size());
+    // One pass: the kept records move down over the removed ones, which move out here.
+    std::size_t out = static_cast<std::size_t>(indexes_.front());
+    std::size_t next = 0;
+    for (std::size_t i = out; i < records.size(); ++i) {
+        if (next < indexes_.size() && i == static_cast<std::size_t>(indexes_[next])) {
+            removed_.emplace_back(indexes_[next], std::move(records[i]));
+            ++next;
+        } else {
+            records[out++] = std::move(records[i]);
+        }
+    }
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(out), records.end());
+    // The record that moved into the first place, or else the new last one, becomes current.
+    const int first = indexes_.front();
+    showRecords({first < static_cast<int>(records.size()) ? first : first - 1});
+}
+
+void DeleteRecordsCommand::undo() {
+    std::vector<Record>& records = database().records;
+    std::size_t kept = records.size();
+    records.resize(kept + removed_.size());
+    // From the back: each place gets its removed record back or the next kept one.
+    std::size_t pending = removed_.size();
+    for (std::size_t place = records.size(); place-- > 0 && pending > 0;) {
+        if (static_cast<std::size_t>(removed_[pending - 1].first) == place)
+            records[place] = std::move(removed_[--pending].second);
+        else
+            records[place] = std::move(records[--kept]);
+    }
+    removed_.clear();
+    showRecords(indexes_);
+}
+
+// --- Add ---
+
+AddRecordCommand::AddRecordCommand(MainWindow& window, Record record)
+    : DocumentCommand(window,
+                      QStringLiteral("Add record ") +
+                          recordName(static_cast<int>(window.database().records.size()), record.gid),
+                      true),
+      record_(std::move(record)),
+      index_(static_cast<int>(window.database().records.size())) {}
+
+void AddRecordCommand::redo() {
+    addRecord(database(), record_);
+    showRecords({index_});
+}
+
+void AddRecordCommand::undo() {
+    database().records.pop_back();
+    showRecords({index_ - 1});
+}
+
+// --- Replace data ---
+
+ReplacePayloadCommand::ReplacePayloadCommand(MainWindow& window, int index, Payload payload)
+    : DocumentCommand(window,
+                      QStringLiteral("Replace data of ") +
+                          recordName(index, window.database().records[static_cast<std::size_t>(index)].gid),
+                      true),
+      index_(index),
+      payload_(std::move(payload)),
+      length_(static_cast<std::uint32_t>(payload_.size())) {}
+
+void ReplacePayloadCommand::swap() {
+    Record& record = database().records[static_cast<std::size_t>(index_)];
+    std::swap(record.payload, payload_);
+    std::swap(record.length, length_);
+    showRecords({index_});
+}
+
+void ReplacePayloadCommand::redo() { swap(); }
+void ReplacePayloadCommand::undo() { swap(); }
+
+// --- Flags ---
+
+SetFlagsCommand::SetFlagsCommand(MainWindow& window, int index, std::uint16_t flags)
+    : DocumentCommand(window,
+                      QStringLiteral("Edit flags of ") +
+                          recordName(index, window.database().records[static_cast<std::size_t>(index)].gid),
+                      true),
+      index_(index),
+      flags_(flags) {}
+
+void SetFlagsCommand::swap() {
+    std::swap(database().records[static_cast<std::size_t>(index_)].flags, flags_);
+    showRecords({index_});
+}
+
+void SetFlagsCommand::redo() { swap(); }
+void SetFlagsCommand::undo() { swap(); }
+
+// --- Note ---
+
+NoteCommand::NoteCommand(MainWindow& window, int index, std::uint32_t gid, std::optional<QString> note)
+    : DocumentCommand(window, QStringLiteral("Edit note of ") + recordName(index, gid), false),
+      index_(index),
+      gid_(gid),
+      note_(std::move(note)) {}
+
+void NoteCommand::swap() {
+    NotesMap& map = notes();
+    const auto it = map.find(gid_);
+    std::optional<QString> previous;
+    if (it != map.end()) previous = it->second;
+    window_.applyNoteChange(gid_, note_);  // writes the sidecar at once
+    note_ = std::move(previous);
+    showNote(index_);
+}
+
+void NoteCommand::redo() { swap(); }
+void NoteCommand::undo() { swap(); }
+
+// --- Merge and harvest ---
+
+ReplaceContentsCommand::ReplaceContentsCommand(MainWindow& window, const QString& text, Database contents)
+    : DocumentCommand(window, text, true), other_(std::move(contents)) {}
+
+void ReplaceContentsCommand::swap() {
+    Database& document = database();
+    std::swap(document.header, other_.header);
+    std::swap(document.records, other_.records);
+    std::swap(document.issues, other_.issues);
+    std::swap(document.valid, other_.valid);
+    std::swap(document.error, other_.error);
+    showNewDatabase();
+}
+
+void ReplaceContentsCommand::redo() { swap(); }
+void ReplaceContentsCommand::undo() { swap(); }
+
+}  // namespace tallow
