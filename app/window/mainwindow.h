@@ -100,6 +100,9 @@ private slots:
     void onExportData();
     void onMerge();
     void onHarvest();
+    // Getting the data out: every listed record as a file, the whole database as SQLite.
+    void onExtractRecords();
+    void onExportSqlite();
 
 private:
     void buildUi();

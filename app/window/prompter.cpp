@@ -115,4 +115,8 @@ void QtPrompter::summary(const QString& title, const QString& text, const QStrin
     box.exec();
 }
 
+QString QtPrompter::existingDirectory(const QString& caption, const QString& dir) {
+    return QFileDialog::getExistingDirectory(parent_, caption, dir);
+}
+
 }  // namespace tallow

@@ -40,6 +40,9 @@ public:
 
     // A modal information box with a detailed text (a command's report).
     virtual void summary(const QString& title, const QString& text, const QString& detailedText) = 0;
+
+    // A folder chooser: the chosen folder, empty when cancelled.
+    virtual QString existingDirectory(const QString& caption, const QString& dir) = 0;
 };
 
 // Qt's standard dialogs, parented to `parent`. Message and dialog texts are shown as plain
@@ -67,6 +70,7 @@ public:
     int integer(const QString& title, const QString& label, int value, int min, int max, int step,
                 bool* ok) override;
     void summary(const QString& title, const QString& text, const QString& detailedText) override;
+    QString existingDirectory(const QString& caption, const QString& dir) override;
 
 private:
     QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString& title, const QString& text,

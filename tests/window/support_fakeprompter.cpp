@@ -186,4 +186,10 @@ void FakePrompter::summary(const QString& title, const QString& text, const QStr
     take(p);
 }
 
+QString FakePrompter::existingDirectory(const QString& caption, const QString& dir) {
+    Prompt p = makePrompt("existingDirectory", caption);
+    p.dir = dir;
+    return take(p).text;
+}
+
 }  // namespace tallow::testing

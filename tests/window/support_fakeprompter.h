@@ -70,6 +70,7 @@ public:
     int integer(const QString& title, const QString& label, int value, int min, int max, int step,
                 bool* ok) override;
     void summary(const QString& title, const QString& text, const QString& detailedText) override;
+    QString existingDirectory(const QString& caption, const QString& dir) override;
 
 private:
     // Records the prompt and takes the next answer; a mismatch fails the running test.
