@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <atomic>
@@ -55,7 +56,10 @@ bool isValidUtf8(ByteView bytes) {
 QString decodeRecordText(ByteView bytes) {
     const char* data = reinterpret_cast<const char*>(bytes.data());
     const auto size = static_cast<qsizetype>(bytes.size());
-    return isValidUtf8(bytes) ? QString::fromUtf8(data, size) : QString::fromLatin1(data, size);
+    if (!isValidUtf8(bytes)) return QString::fromLatin1(data, size);
+    // A leading byte order mark is part of the text: kept, so that the text goes back to the same bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(data, size));
 }
 
 QByteArray atomListingUtf8(ByteView decodedPayload, const AtomTable& table) {

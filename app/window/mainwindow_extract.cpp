@@ -46,6 +46,7 @@ auto runWithProgress(QWidget* parent, const QString& label, Work work) {
         const auto max = static_cast<int>(std::min<std::size_t>(total.load(), 1 << 30));
         if (max > 0 && dialog.maximum() != max) dialog.setMaximum(max);
         if (max > 0) dialog.setValue(static_cast<int>(std::min<std::size_t>(done.load(), static_cast<std::size_t>(max))));
+        if (dialog.wasCanceled()) cancel = true;
         if (finished.load()) loop.quit();
     });
 

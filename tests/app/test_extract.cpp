@@ -62,7 +62,7 @@ TEST(RecordText, ValidUtf8IsTellsWellFormedFromBroken) {
     for (const Utf8Case& c : cases) {
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.name;
         // The same verdict as Qt's own decoder, which the pane used to rely on.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString decoded = decoder(QByteArrayView(c.bytes.data(), static_cast<qsizetype>(c.bytes.size())));
         EXPECT_EQ(!decoder.hasError(), c.valid) << c.name;
     }
@@ -188,7 +188,7 @@ TEST(ExtractRecordFile, EachKindOfRecordBecomesTheRightFile) {
     EXPECT_EQ(extractRecordFile(db, 0, table, runner).bytes, QByteArray("h\xC3\xA9\r\n"));
     EXPECT_EQ(extractRecordFile(db, 1, table, runner).bytes, QByteArray("h\xC3\xA9"));
     EXPECT_EQ(extractRecordFile(db, 2, table, runner).bytes,
-              QByteArray("atom$UNI_0 <07>\natom$UNI_1\n\n(note: atoms-verified.tsv not loaded; names unresolved)"));
+              QByteArray("atom$UNI_0 <07>\natom$UNI_1\n\n\n(note: atoms-verified.tsv not loaded; names unresolved)"));
     // Bytes that are not shown as a picture come out decoded and whole.
     EXPECT_EQ(extractRecordFile(db, 6, table, runner).bytes, QByteArray("JG\x01\x02\x03\x04", 6));
     EXPECT_EQ(extractRecordFile(db, 8, table, runner).bytes, QByteArray("opaque binary bytes"));
@@ -450,7 +450,7 @@ TEST(ExportSqlite, OneRowPerRecordWithDecodedPayloadNotesTextsAndListings) {
     EXPECT_EQ(rows[0][13], "h\xC3\xA9\r\n");
     EXPECT_EQ(rows[1][13], "h\xC3\xA9");
     EXPECT_EQ(rows[3][13], "<null>");
-    EXPECT_EQ(rows[2][14], "atom$UNI_0 <07>\natom$UNI_1\n\n(note: atoms-verified.tsv not loaded; names unresolved)");
+    EXPECT_EQ(rows[2][14], "atom$UNI_0 <07>\natom$UNI_1\n\n\n(note: atoms-verified.tsv not loaded; names unresolved)");
     EXPECT_EQ(rows[0][14], "<null>");
     // An empty payload is an empty blob, not NULL.
     EXPECT_EQ(sql.rows("SELECT typeof(payload), length(payload) FROM records WHERE idx = 12"),

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 const std::string kNoConverter = "AOLDB_LIMNCONV=/nonexistent/limnconv";
 
 bool validUtf8(const Bytes& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     return !decoder.hasError();
 }

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -168,7 +169,10 @@ private slots:
                 if (dialog != nullptr && dialog->isVisible() && !sawDialog) {
                     sawDialog = true;
                     QCOMPARE(dialog->labelText(), QStringLiteral("Extracting %1 records...").arg(workers * 3));
-                    dialog->cancel();
+                    QPushButton* cancel = dialog->findChild<QPushButton*>();
+                    QVERIFY(cancel != nullptr);
+                    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+                    QTest::mouseClick(cancel, Qt::LeftButton);
                 }
             }
         });
