@@ -8,6 +8,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <future>
 #include <string>
@@ -40,7 +43,8 @@ const char* const kIndexes =
 struct PreparedBatch {
     std::size_t begin = 0;
     std::vector<Bytes> decoded;       // decoded payloads of records with the enc bit, else empty
-    std::vector<QByteArray> text;     // text records' text as UTF-8
+    std::vector<QByteArray> text;     // text records' text as UTF-8, unless...
+    std::vector<char> textIsPayload;  // ...the payload is UTF-8 already and serves as it is
     std::vector<QByteArray> atoms;    // atom records' listing
 };
 
@@ -51,6 +55,7 @@ PreparedBatch prepareBatch(const Database& db, const AtomTable& table, std::size
     batch.decoded.resize(end - begin);
     batch.text.resize(end - begin);
     batch.atoms.resize(end - begin);
+    batch.textIsPayload.resize(end - begin);
     auto work = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const Record& r = db.records[i];
@@ -58,10 +63,8 @@ PreparedBatch prepareBatch(const Database& db, const AtomTable& table, std::size
             if (r.flags & kFlagEnc) batch.decoded[k] = decodedPayload(r);
             const ByteView payload = (r.flags & kFlagEnc) ? ByteView(batch.decoded[k]) : r.payload.view();
             if (r.typeLetter() == 't') {
-                batch.text[k] = isValidUtf8(payload)
-                                    ? QByteArray(reinterpret_cast<const char*>(payload.data()),
-                                                 static_cast<qsizetype>(payload.size()))
-                                    : decodeRecordText(payload).toUtf8();
+                batch.textIsPayload[k] = isValidUtf8(payload);
+                if (!batch.textIsPayload[k]) batch.text[k] = decodeRecordText(payload).toUtf8();
             } else if (r.typeLetter() == 'a') {
                 batch.atoms[k] = atomListingUtf8(payload, table);
             }
@@ -77,6 +80,50 @@ PreparedBatch prepareBatch(const Database& db, const AtomTable& table, std::size
     return batch;
 }
 
+// Starts writing the growing file to disk while it is being made, so that the sync at the
+// end finds little left to wait for. Only starts writeback; never blocks on it.
+class Writeback {
+public:
+    explicit Writeback(const QByteArray& path) {
+#ifdef __linux__
+        fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ >= 0) thread_ = std::thread([this] { run(); });
+#else
+        Q_UNUSED(path);
+#endif
+    }
+    ~Writeback() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    void run() {
+#ifdef __linux__
+        constexpr off_t kStep = 32 << 20;
+        off_t started = 0;
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; })) {
+            struct stat st {};
+            if (::fstat(fd_, &st) != 0 || st.st_size - started < kStep) continue;
+            ::sync_file_range(fd_, started, st.st_size - started, SYNC_FILE_RANGE_WRITE);
+            started = st.st_size;
+        }
+#endif
+    }
+
+    int fd_ = -1;
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
+
 class Exporter {
 public:
     Exporter(const Database& db, const NotesMap* notes, const AtomTable& table, unsigned threads)
@@ -88,15 +135,21 @@ public:
 
     // Writes everything into a new database file at `path`; false with error() on failure.
     bool write(const QByteArray& path, const ProgressFn& progress, bool& cancelled) {
+        // Memory statistics cost a global lock per allocation; nothing here reads them. (Only
+        // possible before the library's first use; later it is refused and changes nothing.)
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // The connection never leaves this thread.
         if (sqlite3_open_v2(path.constData(), &sqlite_,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
             return failed();
+        Writeback writeback(path);
         // A fresh private file that is renamed into place only when complete: no journal and
         // no syncs are needed while it is written; it is synced once at the end.
         if (!exec("PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                   "PRAGMA locking_mode=EXCLUSIVE; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-131072;"
                   "BEGIN;") ||
-            !exec(kSchema) || !writeHeader() || !writeIssues())
+            !exec(kSchema) || !exec(kIndexes) || !writeHeader() || !writeIssues())
             return false;
         if (sqlite3_prepare_v3(sqlite_, "INSERT INTO records VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
                                SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) != SQLITE_OK)
@@ -122,7 +175,7 @@ public:
                 return false;
             }
         }
-        if (!exec(kIndexes) || !exec("COMMIT;")) return false;
+        if (!exec("COMMIT;")) return false;
         sqlite3_finalize(insert_);
         insert_ = nullptr;
         if (sqlite3_close(sqlite_) != SQLITE_OK) return failed();
@@ -176,10 +229,12 @@ private:
         return sqlite3_bind_text64(insert_, column, text.constData(), static_cast<sqlite3_uint64>(text.size()),
                                    SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
     }
-    bool bindText(int column, const std::string& text) {
-        return sqlite3_bind_text64(insert_, column, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
+    // The bytes must live until the row is stepped.
+    bool bindText(int column, const char* text, std::size_t size) {
+        return sqlite3_bind_text64(insert_, column, size == 0 ? "" : text, size, SQLITE_STATIC, SQLITE_UTF8) ==
                SQLITE_OK;
     }
+    bool bindText(int column, const std::string& text) { return bindText(column, text.data(), text.size()); }
 
     bool insertRecord(std::size_t i, const PreparedBatch& batch) {
         const Record& r = db_.records[i];
@@ -187,14 +242,17 @@ private:
         const bool enc = (r.flags & kFlagEnc) != 0;
         const ByteView payload = enc ? ByteView(batch.decoded[k]) : r.payload.view();
         static const char kEmpty = 0;  // a zero-length blob needs a pointer; null would bind NULL
-        const QByteArray letter = QString(QChar::fromLatin1(static_cast<char>(r.typeLetter()))).toUtf8();
+        // The type letter as a one-character text: a Latin-1 character in UTF-8.
+        const std::uint8_t l = r.typeLetter();
+        const char letter[2] = {static_cast<char>(l < 0x80 ? l : 0xC0 | (l >> 6)), static_cast<char>(0x80 | (l & 0x3F))};
+        const std::string gidHex = gidText(r.gid), type = typeName(r), flags = flagNames(r);
         const auto note = notes_ != nullptr ? notes_->find(r.gid) : NotesMap::const_iterator();
         const QByteArray noteText = notes_ != nullptr && note != notes_->end() ? note->second.toUtf8() : QByteArray();
 
         bool ok = sqlite3_bind_int64(insert_, 1, static_cast<sqlite3_int64>(i)) == SQLITE_OK &&
-                  sqlite3_bind_int64(insert_, 2, r.gid) == SQLITE_OK && bindText(3, gidText(r.gid)) &&
-                  bindText(4, typeName(r)) && bindText(5, letter) && sqlite3_bind_int(insert_, 6, r.flags) == SQLITE_OK &&
-                  bindText(7, flagNames(r)) && sqlite3_bind_int64(insert_, 8, r.length) == SQLITE_OK &&
+                  sqlite3_bind_int64(insert_, 2, r.gid) == SQLITE_OK && bindText(3, gidHex) &&
+                  bindText(4, type) && bindText(5, letter, l < 0x80 ? 1 : 2) &&
+                  sqlite3_bind_int(insert_, 6, r.flags) == SQLITE_OK && bindText(7, flags) && sqlite3_bind_int64(insert_, 8, r.length) == SQLITE_OK &&
                   sqlite3_bind_int64(insert_, 9, r.offset) == SQLITE_OK &&
                   sqlite3_bind_int64(insert_, 10, r.filePos) == SQLITE_OK &&
                   sqlite3_bind_blob64(insert_, 11, payload.empty() ? static_cast<const void*>(&kEmpty) : payload.data(), payload.size(),
@@ -202,7 +260,9 @@ private:
                   sqlite3_bind_int(insert_, 12, enc ? 1 : 0) == SQLITE_OK;
         ok = ok && (notes_ != nullptr && note != notes_->end() ? bindText(13, noteText)
                                                                 : sqlite3_bind_null(insert_, 13) == SQLITE_OK);
-        ok = ok && (r.typeLetter() == 't' ? bindText(14, batch.text[k]) : sqlite3_bind_null(insert_, 14) == SQLITE_OK);
+        if (r.typeLetter() != 't') ok = ok && sqlite3_bind_null(insert_, 14) == SQLITE_OK;
+        else if (batch.textIsPayload[k]) ok = ok && bindText(14, reinterpret_cast<const char*>(payload.data()), payload.size());
+        else ok = ok && bindText(14, batch.text[k]);
         ok = ok && (r.typeLetter() == 'a' ? bindText(15, batch.atoms[k]) : sqlite3_bind_null(insert_, 15) == SQLITE_OK);
         ok = ok && sqlite3_step(insert_) == SQLITE_DONE;
         sqlite3_reset(insert_);
@@ -278,6 +338,15 @@ SqliteExportReport exportSqlite(const Database& db, const NotesMap* notes, const
         ::unlink((temp + "-journal").constData());
         ::rmdir(privateFolder.constData());
     };
+
+    // Made here, empty, so that it exists from the start for the writeback that follows it.
+    const int created = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (created < 0) {
+        report.error = QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno));
+        cleanUp();
+        return report;
+    }
+    ::close(created);
 
     const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads)
                                                  : std::max(1u, std::thread::hardware_concurrency());
