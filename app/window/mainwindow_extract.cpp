@@ -26,13 +26,14 @@ namespace {
 // second. The dialog's modality keeps every command, and so every change to the open
 // database, away until the work is done.
 template <typename Work>
-auto runWithProgress(QWidget* parent, const QString& label, Work work) {
+auto runWithProgress(QWidget* parent, const QString& title, const QString& label, Work work) {
     std::atomic<std::size_t> done{0};
     std::atomic<std::size_t> total{0};
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
 
     QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, 0, parent);
+    dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(500);
     dialog.setAutoClose(false);
@@ -106,7 +107,7 @@ void MainWindow::onExtractRecords() {
     for (int row = 0; row < m_model->rowCount(); ++row) indexes.push_back(m_model->recordIndexAt(row));
 
     const ExtractReport report =
-        runWithProgress(this, QStringLiteral("Extracting %1 records...").arg(indexes.size()),
+        runWithProgress(this, title, QStringLiteral("Extracting %1 records...").arg(indexes.size()),
                         [&](const ProgressFn& progress) {
                             return extractRecords(m_database, indexes, dir, m_atomTable, options, progress);
                         });
@@ -141,7 +142,7 @@ void MainWindow::onExportSqlite() {
     SqliteExportOptions options;
     options.force = true;  // the save dialog has asked before replacing a file
     const SqliteExportReport report =
-        runWithProgress(this, QStringLiteral("Exporting %1 records...").arg(m_database.records.size()),
+        runWithProgress(this, title, QStringLiteral("Exporting %1 records...").arg(m_database.records.size()),
                         [&](const ProgressFn& progress) {
                             return exportSqlite(m_database, &m_notes, m_atomTable, path, options, progress);
                         });

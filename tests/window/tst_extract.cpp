@@ -168,6 +168,7 @@ private slots:
                 auto* dialog = qobject_cast<QProgressDialog*>(w);
                 if (dialog != nullptr && dialog->isVisible() && !sawDialog) {
                     sawDialog = true;
+                    QCOMPARE(dialog->windowTitle(), QStringLiteral("Extract records"));
                     QCOMPARE(dialog->labelText(), QStringLiteral("Extracting %1 records...").arg(workers * 3));
                     QPushButton* cancel = dialog->findChild<QPushButton*>();
                     QVERIFY(cancel != nullptr);
