@@ -55,3 +55,17 @@ echo "== the window, offscreen: 100,000 records"
 "$bin/bench_window" 2>/dev/null | grep -E "^BM_" || true
 echo "== the window, offscreen: $records records"
 BENCH_DB="$a" "$bin/bench_window" 2>/dev/null | grep -E "^BM_" || true
+
+echo
+echo "== export-sqlite: the whole database as SQLite against a durable copy (cp, then sync of the copy)"
+sqlite_out="$data/out.sqlite"
+sqlite_mean() {  # like mean, clearing the SQLite output and the copy before each run
+  hyperfine --warmup 1 --runs "${BENCH_RUNS:-5}" --style none --export-csv "$data/h.csv" \
+    --prepare "rm -f $sqlite_out $data/x.idx" "$1" >/dev/null 2>&1
+  awk -F, 'NR==2 {print $2}' "$data/h.csv"
+}
+echo "| work         |     ours     |   baseline   | ratio | target | |"
+echo "|---|---|---|---|---|---|"
+row "export-sqlite" "$(sqlite_mean "$bin/tallowmere-cli export-sqlite $a $sqlite_out")" \
+  "$(sqlite_mean "cp $a $data/x.idx && sync $data/x.idx")" 3
+rm -f "$sqlite_out" "$data/x.idx" "$data/h.csv"

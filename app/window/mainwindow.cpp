@@ -118,6 +118,8 @@ void MainWindow::buildFileMenu() {
     exportTable->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
     QAction* saveAs40 = makeAction(QStringLiteral("Save As AOL &4.0 (down-convert)..."), &MainWindow::onSaveAs40);
     QAction* exportRange = makeAction(QStringLiteral("Export &records to .idx..."), &MainWindow::onExportRange);
+    QAction* extract = makeAction(QStringLiteral("E&xtract records..."), &MainWindow::onExtractRecords);
+    QAction* exportSqlite = makeAction(QStringLiteral("Export as SQ&Lite..."), &MainWindow::onExportSqlite);
     QAction* merge = makeAction(QStringLiteral("&Merge files into current..."), &MainWindow::onMerge);
     QAction* harvest = makeAction(QStringLiteral("&Harvest newer DB into current..."), &MainWindow::onHarvest);
     QAction* quit = new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("&Quit"), this);
@@ -134,6 +136,8 @@ void MainWindow::buildFileMenu() {
     file->addAction(saveAs40);
     file->addAction(exportRange);
     file->addAction(exportTable);
+    file->addAction(extract);
+    file->addAction(exportSqlite);
     file->addSeparator();
     file->addAction(merge);
     file->addAction(harvest);

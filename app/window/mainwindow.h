@@ -140,6 +140,9 @@ private slots:
     void onOpenRecent(const QString& path);
     void onRevertToSaved();
     void onCopyRows();
+    // Getting the data out: every listed record as a file, the whole database as SQLite.
+    void onExtractRecords();
+    void onExportSqlite();
 
 private:
     void buildUi();

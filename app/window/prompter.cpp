@@ -143,4 +143,8 @@ void QtPrompter::about(const QString& title, const QString& text) {
     box.exec();
 }
 
+QString QtPrompter::existingDirectory(const QString& caption, const QString& dir) {
+    return QFileDialog::getExistingDirectory(parent_, caption, dir);
+}
+
 }  // namespace tallow

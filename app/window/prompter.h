@@ -48,6 +48,8 @@ public:
     virtual void report(const QString& title, const QString& text, const QString& reportText) = 0;
     // The About box: the program's icon, `text`, and a way to Qt's own About box.
     virtual void about(const QString& title, const QString& text) = 0;
+    // A folder chooser: the chosen folder, empty when cancelled.
+    virtual QString existingDirectory(const QString& caption, const QString& dir) = 0;
 };
 
 // Qt's standard dialogs, parented to `parent`. Message and dialog texts are shown as plain
@@ -78,6 +80,7 @@ public:
     void summary(const QString& title, const QString& text, const QString& detailedText) override;
     void report(const QString& title, const QString& text, const QString& reportText) override;
     void about(const QString& title, const QString& text) override;
+    QString existingDirectory(const QString& caption, const QString& dir) override;
 
 private:
     QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString& title, const QString& text,

@@ -198,4 +198,10 @@ void FakePrompter::report(const QString& title, const QString& text, const QStri
 
 void FakePrompter::about(const QString& title, const QString& text) { take(makePrompt("about", title, text)); }
 
+QString FakePrompter::existingDirectory(const QString& caption, const QString& dir) {
+    Prompt p = makePrompt("existingDirectory", caption);
+    p.dir = dir;
+    return take(p).text;
+}
+
 }  // namespace tallow::testing

@@ -75,6 +75,7 @@ public:
     // Recorded as "report" (the report text in `detail`) and "about"; both are message boxes.
     void report(const QString& title, const QString& text, const QString& reportText) override;
     void about(const QString& title, const QString& text) override;
+    QString existingDirectory(const QString& caption, const QString& dir) override;
 
 private:
     // Records the prompt and takes the next answer; a mismatch fails the running test.

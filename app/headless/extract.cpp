@@ -1,0 +1,444 @@
+#include "app/headless/extract.h"
+
+#include "app/headless/picture.h"
+#include "atoms/panetext.h"
+#include "core/vocabulary.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tallow {
+
+bool isValidUtf8(ByteView bytes) {
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* const end = p + bytes.size();
+    while (p < end) {
+        // Plain ASCII, eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
+        const std::uint8_t c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t need;
+        std::uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) need = 1;
+        else if (c == 0xE0) { need = 2; lo = 0xA0; }
+        else if (c == 0xED) { need = 2; hi = 0x9F; }  // no surrogates
+        else if (c >= 0xE1 && c <= 0xEF) need = 2;
+        else if (c == 0xF0) { need = 3; lo = 0x90; }
+        else if (c >= 0xF1 && c <= 0xF3) need = 3;
+        else if (c == 0xF4) { need = 3; hi = 0x8F; }  // nothing above U+10FFFF
+        else return false;
+        if (static_cast<std::size_t>(end - p) <= need) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (std::size_t i = 2; i <= need; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += need + 1;
+    }
+    return true;
+}
+
+QString decodeRecordText(ByteView bytes) {
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    const auto size = static_cast<qsizetype>(bytes.size());
+    if (!isValidUtf8(bytes)) return QString::fromLatin1(data, size);
+    // A leading byte order mark is part of the text: kept, so that the text goes back to the same bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(data, size));
+}
+
+QByteArray atomListingUtf8(ByteView decodedPayload, const AtomTable& table) {
+    const std::string text = atomsPaneText(decodedPayload, table);
+    const ByteView view(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (isValidUtf8(view)) return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    // Names from the atom-name file that are not UTF-8 show as replacement characters, as in the pane.
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
+}
+
+QString extractMethodName(ExtractMethod method) {
+    switch (method) {
+    case ExtractMethod::NativePicture: return QStringLiteral("native");
+    case ExtractMethod::BitmapPicture: return QStringLiteral("bitmap");
+    case ExtractMethod::ConvertedPicture: return QStringLiteral("converted");
+    case ExtractMethod::PictureBytes: return QStringLiteral("picture-bytes");
+    case ExtractMethod::Text: return QStringLiteral("text");
+    case ExtractMethod::AtomListing: return QStringLiteral("listing");
+    case ExtractMethod::Raw: break;
+    }
+    return QStringLiteral("raw");
+}
+
+QString extractFileName(std::size_t index, std::size_t recordCount, std::uint32_t gid, const QString& extension) {
+    const int width = static_cast<int>(QString::number(recordCount > 0 ? recordCount - 1 : 0).size());
+    return QStringLiteral("%1-%2.%3")
+        .arg(static_cast<qulonglong>(index), width, 10, QLatin1Char('0'))
+        .arg(QString::fromStdString(gidText(gid)), extension);
+}
+
+namespace {
+
+QByteArray bytesOf(ByteView view) {
+    return QByteArray(reinterpret_cast<const char*>(view.data()), static_cast<qsizetype>(view.size()));
+}
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return QByteArray();
+    return out;
+}
+
+}  // namespace
+
+ExtractedFile extractRecordFile(const Database& db, std::size_t index, const AtomTable& table,
+                                ConverterRunner& runner) {
+    const Record& record = db.records[index];
+    Bytes scratch;
+    const ByteView payload = decodedView(record, scratch);
+    const std::uint8_t type = record.typeLetter();
+
+    ExtractedFile file;
+    QString extension = QStringLiteral("bin");
+    if (type == 't') {
+        file.method = ExtractMethod::Text;
+        file.bytes = decodeRecordText(payload).toUtf8();
+        extension = QStringLiteral("txt");
+    } else if (type == 'a') {
+        file.method = ExtractMethod::AtomListing;
+        file.bytes = atomListingUtf8(payload, table);
+        extension = QStringLiteral("txt");
+    } else {
+        const PictureResult picture = renderPicture(type, payload, runner);
+        if (picture.isPictureRecord) {
+            file.kind = picture.kind;
+            if (picture.shown()) file.bytes = pngOf(picture.image);
+            if (!file.bytes.isEmpty()) {
+                file.via = picture.via;
+                file.method = picture.via.endsWith(QLatin1String("+limnconv")) ? ExtractMethod::ConvertedPicture
+                              : picture.via.endsWith(QLatin1String("+dib"))    ? ExtractMethod::BitmapPicture
+                                                                               : ExtractMethod::NativePicture;
+                extension = QStringLiteral("png");
+            } else {
+                file.method = ExtractMethod::PictureBytes;
+                file.bytes = bytesOf(payload);
+            }
+        } else {
+            file.method = ExtractMethod::Raw;
+            file.bytes = bytesOf(payload);
+        }
+    }
+    file.fileName = extractFileName(index, db.records.size(), record.gid, extension);
+    return file;
+}
+
+// ---- manifest ------------------------------------------------------------------------------
+
+namespace {
+
+QByteArray csvField(const QString& text) {
+    QByteArray field = text.toUtf8();
+    if (field.contains(',') || field.contains('"') || field.contains('\n') || field.contains('\r')) {
+        field.replace('"', "\"\"");
+        field = '"' + field + '"';
+    }
+    return field;
+}
+
+QByteArray jsonString(const QString& text) {
+    QByteArray out = "\"";
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (u < 0x20) out += QByteArray("\\u00") + QByteArray::number(u, 16).rightJustified(2, '0');
+        else out += c;
+    }
+    return out + '"';
+}
+
+QString letterText(std::uint8_t letter) { return QString(QChar::fromLatin1(static_cast<char>(letter))); }
+
+QString typeText(std::uint8_t letter) { return QString::fromStdString(typeName(letter)); }
+
+QString flagsText(const ManifestRow& row) {
+    Record r;
+    r.flags = row.flags;
+    return QString::fromStdString(flagsColumnText(r));
+}
+
+}  // namespace
+
+QByteArray manifestCsv(const std::vector<ManifestRow>& rows) {
+    QByteArray out = "index,gid,type,typeLetter,flags,length,file,method,via,kind,size,payloadSha256\r\n";
+    for (const ManifestRow& row : rows) {
+        out += QByteArray::number(static_cast<qulonglong>(row.index)) + ',' +
+               QByteArray::fromStdString(gidText(row.gid)) + ',' + csvField(typeText(row.typeLetter)) + ',' +
+               csvField(letterText(row.typeLetter)) + ',' + csvField(flagsText(row)) + ',' +
+               QByteArray::number(row.length) + ',' + csvField(row.fileName) + ',' +
+               extractMethodName(row.method).toUtf8() + ',' + csvField(row.via) + ',' + csvField(row.kind) + ',' +
+               QByteArray::number(row.size) + ',' + row.payloadSha256 + "\r\n";
+    }
+    return out;
+}
+
+QByteArray manifestJson(const std::vector<ManifestRow>& rows) {
+    // Written as text rather than through a JSON document: a million rows stay cheap.
+    QByteArray out = "{\n  \"records\": [";
+    bool first = true;
+    for (const ManifestRow& row : rows) {
+        out += first ? "\n    {" : ",\n    {";
+        first = false;
+        out += "\"index\": " + QByteArray::number(static_cast<qulonglong>(row.index)) +
+               ", \"gid\": " + QByteArray::number(row.gid) +
+               ", \"gidHex\": " + jsonString(QString::fromStdString(gidText(row.gid))) +
+               ", \"type\": " + jsonString(typeText(row.typeLetter)) +
+               ", \"typeLetter\": " + jsonString(letterText(row.typeLetter)) +
+               ", \"flags\": " + QByteArray::number(row.flags) + ", \"flagsText\": " + jsonString(flagsText(row)) +
+               ", \"length\": " + QByteArray::number(row.length) + ", \"file\": " + jsonString(row.fileName) +
+               ", \"method\": " + jsonString(extractMethodName(row.method)) + ", \"via\": " + jsonString(row.via) +
+               ", \"kind\": " + jsonString(row.kind) + ", \"size\": " + QByteArray::number(row.size) +
+               ", \"payloadSha256\": " + jsonString(QString::fromLatin1(row.payloadSha256)) + '}';
+    }
+    out += rows.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+namespace {
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes `bytes` to `name` in the folder `dirFd` through an exclusively created temporary
+// name, renamed into place once complete; on failure the temporary file is removed and
+// errno tells why. `sync` flushes the file to disk before the rename.
+bool writeFileInto(int dirFd, const QByteArray& name, const QByteArray& bytes, bool sync) {
+    static std::atomic<unsigned> counter{0};
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = '.' + name + ".part-" + QByteArray::number(static_cast<qlonglong>(::getpid())) + '-' +
+               QByteArray::number(counter.fetch_add(1));
+        fd = ::openat(dirFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    ok = ok && (!sync || ::fsync(fd) == 0);
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && ::renameat(dirFd, temp.constData(), dirFd, name.constData()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        ::unlinkat(dirFd, temp.constData(), 0);
+        errno = savedErrno;
+    }
+    return ok;
+}
+
+// 1 when the folder holds something, 0 when empty, -1 (errno set) when it cannot be read.
+int folderHasEntries(int dirFd) {
+    const int copy = ::dup(dirFd);
+    if (copy < 0) return -1;
+    DIR* dir = ::fdopendir(copy);
+    if (dir == nullptr) {
+        const int saved = errno;
+        ::close(copy);
+        errno = saved;
+        return -1;
+    }
+    int result = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            result = 1;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return result;
+}
+
+// Opens (creating when missing) the output folder; -1 with `report` filled on refusal or failure.
+int openOutputFolder(const QString& dir, bool force, ExtractReport& report) {
+    const QByteArray path = QFile::encodeName(dir);
+    bool created = false;
+    if (::mkdir(path.constData(), 0777) == 0) created = true;
+    else if (errno != EEXIST) {
+        report.error = QStringLiteral("could not create %1: %2").arg(dir, systemReason(errno));
+        return -1;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        report.refused = error == ENOTDIR;
+        report.error = error == ENOTDIR ? QStringLiteral("%1 is not a folder").arg(dir)
+                                        : QStringLiteral("could not open %1: %2").arg(dir, systemReason(error));
+        return -1;
+    }
+    if (!created && !force) {
+        const int entries = folderHasEntries(fd);
+        if (entries != 0) {
+            report.refused = entries > 0;
+            report.error = entries > 0 ? QStringLiteral("%1 is not empty").arg(dir)
+                                       : QStringLiteral("could not read %1: %2").arg(dir, systemReason(errno));
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+struct Slot {
+    bool written = false;
+    ManifestRow row;
+};
+
+}  // namespace
+
+ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes, const QString& dir,
+                             const AtomTable& table, const ExtractOptions& options, const ProgressFn& progress) {
+    ExtractReport report;
+    report.requested = indexes.size();
+    for (const int i : indexes) {
+        if (i < 0 || static_cast<std::size_t>(i) >= db.records.size()) {
+            report.error = QStringLiteral("no record %1").arg(i);
+            return report;
+        }
+    }
+    const int dirFd = openOutputFolder(dir, options.force, report);
+    if (dirFd < 0) return report;
+
+    const std::size_t total = indexes.size();
+    std::vector<Slot> results(total);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    QString firstError;
+
+    auto work = [&] {
+        ConverterRunner runner;
+        runner.exeDir = options.converter.exeDir;
+        runner.fixedDir = options.converter.fixedDir;
+        runner.timeLimitMs = options.converter.timeLimitMs;
+        for (;;) {
+            if (stop.load()) break;
+            const std::size_t position = next.fetch_add(1);
+            if (position >= total) break;
+            const auto index = static_cast<std::size_t>(indexes[position]);
+            const ExtractedFile file = extractRecordFile(db, index, table, runner);
+            if (!writeFileInto(dirFd, QFile::encodeName(file.fileName), file.bytes, false)) {
+                const int error = errno;
+                std::lock_guard lock(mutex);
+                if (firstError.isEmpty())
+                    firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, file.fileName, systemReason(error));
+                stop = true;
+                wake.notify_all();
+                break;
+            }
+            const Record& record = db.records[index];
+            Bytes scratch;
+            const ByteView payload = decodedView(record, scratch);
+            Slot& slot = results[position];
+            slot.row = {index,          record.gid, record.typeLetter(), record.flags, record.length,
+                        file.fileName,  file.method, file.via,           file.kind,    file.bytes.size(),
+                        QCryptographicHash::hash(QByteArrayView(payload.data(), static_cast<qsizetype>(payload.size())),
+                                                 QCryptographicHash::Sha256)
+                            .toHex()};
+            slot.written = true;
+            if (done.fetch_add(1) + 1 == total) {
+                std::lock_guard lock(mutex);
+                wake.notify_all();
+            }
+        }
+    };
+
+    unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::min<std::size_t>(total, 64))));
+    std::vector<std::thread> pool;
+    if (total > 0) {
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    }
+
+    bool cancelled = false;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return stop.load() || done.load() == total; });
+        }
+        const bool finished = stop.load() || done.load() == total;
+        if (progress && !progress(done.load(), total) && !finished) {
+            cancelled = true;
+            stop = true;
+        }
+        if (finished || cancelled) break;
+    }
+    for (std::thread& t : pool) t.join();
+
+    for (Slot& slot : results)
+        if (slot.written) report.rows.push_back(std::move(slot.row));
+    report.cancelled = cancelled && report.rows.size() < total;
+
+#ifdef __linux__
+    // The files first, then the manifest that lists them: a manifest on disk speaks only of
+    // files that are there in full.
+    ::syncfs(dirFd);
+#endif
+    for (const auto& [name, bytes] : {std::pair{kManifestCsvName, manifestCsv(report.rows)},
+                                      std::pair{kManifestJsonName, manifestJson(report.rows)}}) {
+        if (!writeFileInto(dirFd, QFile::encodeName(name), bytes, true) && firstError.isEmpty())
+            firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, name, systemReason(errno));
+    }
+    ::fsync(dirFd);
+    ::close(dirFd);
+
+    report.error = firstError;
+    report.ok = firstError.isEmpty() && !report.cancelled;
+    return report;
+}
+
+}  // namespace tallow

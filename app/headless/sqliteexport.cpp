@@ -1,0 +1,379 @@
+#include "app/headless/sqliteexport.h"
+
+#include "atoms/atomtable.h"
+#include "core/vocabulary.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <cerrno>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tallow {
+namespace {
+
+constexpr std::size_t kBatch = 8192;
+
+const char* const kSchema =
+    "CREATE TABLE header(word INTEGER PRIMARY KEY, value INTEGER NOT NULL);"
+    "CREATE TABLE issues(file_pos INTEGER NOT NULL, text TEXT NOT NULL);"
+    "CREATE TABLE records("
+    " idx INTEGER PRIMARY KEY, gid INTEGER NOT NULL, gid_hex TEXT NOT NULL, type TEXT NOT NULL,"
+    " type_letter TEXT NOT NULL, flags INTEGER NOT NULL, flag_names TEXT NOT NULL, length INTEGER NOT NULL,"
+    " offset INTEGER NOT NULL, file_pos INTEGER NOT NULL, payload BLOB NOT NULL, enc INTEGER NOT NULL,"
+    " note TEXT, text TEXT, atoms TEXT);";
+
+const char* const kIndexes =
+    "CREATE INDEX records_gid ON records(gid);"
+    "CREATE INDEX records_type ON records(type);";
+
+// What the insert loop needs beyond the records themselves, made for a batch in parallel.
+struct PreparedBatch {
+    std::size_t begin = 0;
+    std::vector<Bytes> decoded;       // decoded payloads of records with the enc bit, else empty
+    std::vector<QByteArray> text;     // text records' text as UTF-8, unless...
+    std::vector<char> textIsPayload;  // ...the payload is UTF-8 already and serves as it is
+    std::vector<QByteArray> atoms;    // atom records' listing
+};
+
+PreparedBatch prepareBatch(const Database& db, const AtomTable& table, std::size_t begin, unsigned threads) {
+    const std::size_t end = std::min(db.records.size(), begin + kBatch);
+    PreparedBatch batch;
+    batch.begin = begin;
+    batch.decoded.resize(end - begin);
+    batch.text.resize(end - begin);
+    batch.atoms.resize(end - begin);
+    batch.textIsPayload.resize(end - begin);
+    auto work = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Record& r = db.records[i];
+            const std::size_t k = i - begin;
+            if (r.flags & kFlagEnc) batch.decoded[k] = decodedPayload(r);
+            const ByteView payload = (r.flags & kFlagEnc) ? ByteView(batch.decoded[k]) : r.payload.view();
+            if (r.typeLetter() == 't') {
+                batch.textIsPayload[k] = isValidUtf8(payload);
+                if (!batch.textIsPayload[k]) batch.text[k] = decodeRecordText(payload).toUtf8();
+            } else if (r.typeLetter() == 'a') {
+                batch.atoms[k] = atomListingUtf8(payload, table);
+            }
+        }
+    };
+    const std::size_t count = end - begin;
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, count / 256));
+    std::vector<std::thread> pool;
+    for (std::size_t p = 1; p < parts; ++p)
+        pool.emplace_back(work, begin + count * p / parts, begin + count * (p + 1) / parts);
+    work(begin, begin + count / parts);
+    for (std::thread& t : pool) t.join();
+    return batch;
+}
+
+// Starts writing the growing file to disk while it is being made, so that the sync at the
+// end finds little left to wait for. Only starts writeback; never blocks on it.
+class Writeback {
+public:
+    explicit Writeback(const QByteArray& path) {
+#ifdef __linux__
+        fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ >= 0) thread_ = std::thread([this] { run(); });
+#else
+        Q_UNUSED(path);
+#endif
+    }
+    ~Writeback() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    void run() {
+#ifdef __linux__
+        constexpr off_t kStep = 32 << 20;
+        off_t started = 0;
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; })) {
+            struct stat st {};
+            if (::fstat(fd_, &st) != 0 || st.st_size - started < kStep) continue;
+            ::sync_file_range(fd_, started, st.st_size - started, SYNC_FILE_RANGE_WRITE);
+            started = st.st_size;
+        }
+#endif
+    }
+
+    int fd_ = -1;
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
+
+class Exporter {
+public:
+    Exporter(const Database& db, const NotesMap* notes, const AtomTable& table, unsigned threads)
+        : db_(db), notes_(notes), table_(table), threads_(threads) {}
+    ~Exporter() {
+        if (insert_) sqlite3_finalize(insert_);
+        if (sqlite_) sqlite3_close_v2(sqlite_);
+    }
+
+    // Writes everything into a new database file at `path`; false with error() on failure.
+    bool write(const QByteArray& path, const ProgressFn& progress, bool& cancelled) {
+        // Memory statistics cost a global lock per allocation; nothing here reads them. (Only
+        // possible before the library's first use; later it is refused and changes nothing.)
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // The connection never leaves this thread.
+        if (sqlite3_open_v2(path.constData(), &sqlite_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            return failed();
+        Writeback writeback(path);
+        // A fresh private file that is renamed into place only when complete: no journal and
+        // no syncs are needed while it is written; it is synced once at the end.
+        if (!exec("PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                  "PRAGMA locking_mode=EXCLUSIVE; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-131072;"
+                  "BEGIN;") ||
+            !exec(kSchema) || !exec(kIndexes) || !writeHeader() || !writeIssues())
+            return false;
+        if (sqlite3_prepare_v3(sqlite_, "INSERT INTO records VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
+                               SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) != SQLITE_OK)
+            return failed();
+
+        const std::size_t total = db_.records.size();
+        std::future<PreparedBatch> next;
+        if (total > 0) next = std::async(std::launch::async, prepareBatch, std::cref(db_), std::cref(table_), 0, threads_);
+        for (std::size_t begin = 0; begin < total; begin += kBatch) {
+            const PreparedBatch batch = next.get();
+            if (begin + kBatch < total)
+                next = std::async(std::launch::async, prepareBatch, std::cref(db_), std::cref(table_), begin + kBatch,
+                                  threads_);
+            const std::size_t end = std::min(total, begin + kBatch);
+            for (std::size_t i = begin; i < end; ++i)
+                if (!insertRecord(i, batch)) {
+                    if (next.valid()) next.wait();
+                    return false;
+                }
+            if (progress && !progress(end, total)) {
+                if (next.valid()) next.wait();
+                cancelled = true;
+                return false;
+            }
+        }
+        if (!exec("COMMIT;")) return false;
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+        if (sqlite3_close(sqlite_) != SQLITE_OK) return failed();
+        sqlite_ = nullptr;
+        return true;
+    }
+
+    const QString& error() const { return error_; }
+
+private:
+    bool failed() {
+        error_ = sqlite_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(sqlite_)) : QStringLiteral("out of memory");
+        return false;
+    }
+    bool exec(const char* sql) { return sqlite3_exec(sqlite_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || failed(); }
+
+    bool writeHeader() {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(sqlite_, "INSERT INTO header VALUES(?,?)", -1, &stmt, nullptr) != SQLITE_OK)
+            return failed();
+        bool ok = true;
+        for (std::size_t w = 0; w < db_.header.size() && ok; ++w) {
+            sqlite3_bind_int64(stmt, 1, static_cast<sqlite3_int64>(w));
+            sqlite3_bind_int64(stmt, 2, db_.header[w]);
+            ok = sqlite3_step(stmt) == SQLITE_DONE;
+            sqlite3_reset(stmt);
+        }
+        if (!ok) failed();
+        sqlite3_finalize(stmt);
+        return ok;
+    }
+
+    bool writeIssues() {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(sqlite_, "INSERT INTO issues VALUES(?,?)", -1, &stmt, nullptr) != SQLITE_OK)
+            return failed();
+        bool ok = true;
+        for (const ParseIssue& issue : db_.issues) {
+            sqlite3_bind_int64(stmt, 1, static_cast<sqlite3_int64>(issue.filePos));
+            sqlite3_bind_text(stmt, 2, issue.text.data(), static_cast<int>(issue.text.size()), SQLITE_STATIC);
+            ok = sqlite3_step(stmt) == SQLITE_DONE;
+            sqlite3_reset(stmt);
+            if (!ok) break;
+        }
+        if (!ok) failed();
+        sqlite3_finalize(stmt);
+        return ok;
+    }
+
+    bool bindText(int column, const QByteArray& text) {
+        return sqlite3_bind_text64(insert_, column, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                   SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+    }
+    // The bytes must live until the row is stepped.
+    bool bindText(int column, const char* text, std::size_t size) {
+        return sqlite3_bind_text64(insert_, column, size == 0 ? "" : text, size, SQLITE_STATIC, SQLITE_UTF8) ==
+               SQLITE_OK;
+    }
+    bool bindText(int column, const std::string& text) { return bindText(column, text.data(), text.size()); }
+
+    bool insertRecord(std::size_t i, const PreparedBatch& batch) {
+        const Record& r = db_.records[i];
+        const std::size_t k = i - batch.begin;
+        const bool enc = (r.flags & kFlagEnc) != 0;
+        const ByteView payload = enc ? ByteView(batch.decoded[k]) : r.payload.view();
+        static const char kEmpty = 0;  // a zero-length blob needs a pointer; null would bind NULL
+        // The type letter as a one-character text: a Latin-1 character in UTF-8.
+        const std::uint8_t l = r.typeLetter();
+        const char letter[2] = {static_cast<char>(l < 0x80 ? l : 0xC0 | (l >> 6)), static_cast<char>(0x80 | (l & 0x3F))};
+        const std::string gidHex = gidText(r.gid), type = typeName(r), flags = flagNames(r);
+        const auto note = notes_ != nullptr ? notes_->find(r.gid) : NotesMap::const_iterator();
+        const QByteArray noteText = notes_ != nullptr && note != notes_->end() ? note->second.toUtf8() : QByteArray();
+
+        bool ok = sqlite3_bind_int64(insert_, 1, static_cast<sqlite3_int64>(i)) == SQLITE_OK &&
+                  sqlite3_bind_int64(insert_, 2, r.gid) == SQLITE_OK && bindText(3, gidHex) &&
+                  bindText(4, type) && bindText(5, letter, l < 0x80 ? 1 : 2) &&
+                  sqlite3_bind_int(insert_, 6, r.flags) == SQLITE_OK && bindText(7, flags) && sqlite3_bind_int64(insert_, 8, r.length) == SQLITE_OK &&
+                  sqlite3_bind_int64(insert_, 9, r.offset) == SQLITE_OK &&
+                  sqlite3_bind_int64(insert_, 10, r.filePos) == SQLITE_OK &&
+                  sqlite3_bind_blob64(insert_, 11, payload.empty() ? static_cast<const void*>(&kEmpty) : payload.data(), payload.size(),
+                                      SQLITE_STATIC) == SQLITE_OK &&
+                  sqlite3_bind_int(insert_, 12, enc ? 1 : 0) == SQLITE_OK;
+        ok = ok && (notes_ != nullptr && note != notes_->end() ? bindText(13, noteText)
+                                                                : sqlite3_bind_null(insert_, 13) == SQLITE_OK);
+        if (r.typeLetter() != 't') ok = ok && sqlite3_bind_null(insert_, 14) == SQLITE_OK;
+        else if (batch.textIsPayload[k]) ok = ok && bindText(14, reinterpret_cast<const char*>(payload.data()), payload.size());
+        else ok = ok && bindText(14, batch.text[k]);
+        ok = ok && (r.typeLetter() == 'a' ? bindText(15, batch.atoms[k]) : sqlite3_bind_null(insert_, 15) == SQLITE_OK);
+        ok = ok && sqlite3_step(insert_) == SQLITE_DONE;
+        sqlite3_reset(insert_);
+        return ok || failed();
+    }
+
+    const Database& db_;
+    const NotesMap* notes_;
+    const AtomTable& table_;
+    unsigned threads_;
+    sqlite3* sqlite_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    QString error_;
+};
+
+// The folder part and the name part of a path, as bytes.
+std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return {QByteArray("."), path};
+    return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+bool sameFile(const QByteArray& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return !b.empty() && ::stat(a.constData(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool syncPath(const QByteArray& path, int flags) {
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+}  // namespace
+
+SqliteExportReport exportSqlite(const Database& db, const NotesMap* notes, const AtomTable& table,
+                                const QString& outPath, const SqliteExportOptions& options, const ProgressFn& progress) {
+    SqliteExportReport report;
+    const QByteArray out = QFile::encodeName(outPath);
+    const auto [folder, name] = splitPath(out);
+    auto refuse = [&](const QString& why) {
+        report.refused = true;
+        report.error = why;
+        return report;
+    };
+    if (name.isEmpty() || name == "." || name == "..") return refuse(QStringLiteral("%1 is not a file name").arg(outPath));
+
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0)
+        return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno)));
+    if (!S_ISDIR(st.st_mode))
+        return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(ENOTDIR)));
+    if (::stat(out.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return refuse(QStringLiteral("%1 is not a regular file").arg(outPath));
+        if (sameFile(out, db.path)) return refuse(QStringLiteral("%1 is the database being exported").arg(outPath));
+        if (!options.force) return refuse(QStringLiteral("%1 exists").arg(outPath));
+    }
+
+    // A folder of our own beside the target: nobody else can put or swap a file in it.
+    QByteArray privateFolder = folder + "/." + name + ".tmp-XXXXXX";
+    if (::mkdtemp(privateFolder.data()) == nullptr) {
+        report.error = QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno));
+        return report;
+    }
+    const QByteArray temp = privateFolder + "/export.sqlite";
+    auto cleanUp = [&] {
+        ::unlink(temp.constData());
+        ::unlink((temp + "-journal").constData());
+        ::rmdir(privateFolder.constData());
+    };
+
+    // Made here, empty, so that it exists from the start for the writeback that follows it.
+    const int created = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (created < 0) {
+        report.error = QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno));
+        cleanUp();
+        return report;
+    }
+    ::close(created);
+
+    const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads)
+                                                 : std::max(1u, std::thread::hardware_concurrency());
+    bool cancelled = false;
+    QString error;
+    {
+        Exporter exporter(db, notes, table, threads);
+        if (!exporter.write(temp, progress, cancelled)) error = exporter.error();
+    }
+    if (cancelled) {
+        cleanUp();
+        report.cancelled = true;
+        return report;
+    }
+    if (error.isEmpty() && !syncPath(temp, O_RDONLY)) error = systemReason(errno);
+    if (error.isEmpty() && ::rename(temp.constData(), out.constData()) != 0) error = systemReason(errno);
+    if (!error.isEmpty()) {
+        cleanUp();
+        report.error = QStringLiteral("could not write %1: %2").arg(outPath, error);
+        return report;
+    }
+    ::rmdir(privateFolder.constData());
+    syncPath(folder, O_RDONLY | O_DIRECTORY);
+    report.ok = true;
+    report.records = db.records.size();
+    report.issues = db.issues.size();
+    return report;
+}
+
+}  // namespace tallow

@@ -1,0 +1,75 @@
+// export-sqlite FILE OUT [--force] [--json]: the whole database as a SQLite database.
+#include "cli/common.h"
+
+#include "app/headless/atomtablefile.h"
+#include "app/headless/notes.h"
+#include "app/headless/sqliteexport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace tallow::cli {
+namespace {
+
+constexpr const char* kSynopsis = "export-sqlite FILE OUT [--force] [--json]";
+
+int runExportSqlite(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
+    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The SQLite database to write."));
+    const QCommandLineOption forceOption(QStringLiteral("force"), QStringLiteral("Replace an existing OUT."));
+    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print the summary as JSON."));
+    parser.addOption(forceOption);
+    parser.addOption(jsonOption);
+    int code = 0;
+    if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 2, code)) return code;
+
+    const QString path = parser.positionalArguments().at(0);
+    const QString out = parser.positionalArguments().at(1);
+    const auto db = loadValid(path);
+    if (!db) return kExitFailed;
+    NotesMap notes;
+    loadNotesFile(notesPathFor(path), notes);
+    AtomTable table;
+    loadAtomTableFile(table);
+
+    SqliteExportOptions options;
+    options.force = parser.isSet(forceOption);
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    bool drawn = false;
+    const SqliteExportReport report =
+        exportSqlite(*db, &notes, table, out, options, [&](std::size_t done, std::size_t total) {
+            if (terminal) {
+                std::fprintf(stderr, "\rtallowmere-cli: exporting %zu/%zu", done, total);
+                std::fflush(stderr);
+                drawn = true;
+            }
+            return true;
+        });
+    if (drawn) std::fputc('\n', stderr);
+    if (!report.ok) {
+        if (report.refused && !options.force && report.error.endsWith(QLatin1String(" exists")))
+            return fail(report.error + QStringLiteral(" (use --force to replace it)"));
+        return fail(report.error);
+    }
+    if (parser.isSet(jsonOption)) {
+        printOut(QJsonDocument(QJsonObject{{QStringLiteral("out"), out},
+                                           {QStringLiteral("records"), static_cast<qint64>(report.records)},
+                                           {QStringLiteral("issues"), static_cast<qint64>(report.issues)}})
+                     .toJson(QJsonDocument::Indented));
+        return kExitOk;
+    }
+    printOut(QStringLiteral("wrote %1 (%2 records, %3 issues)").arg(out).arg(report.records).arg(report.issues));
+    return kExitOk;
+}
+
+const Registration reg{{"export-sqlite", kSynopsis,
+                        "The whole database as a SQLite database: tables records, issues and header.", 115,
+                        &runExportSqlite}};
+
+}  // namespace
+}  // namespace tallow::cli

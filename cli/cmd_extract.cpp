@@ -1,0 +1,123 @@
+// extract FILE DIR [--filter TEXT] [--type L] [--force] [--json]: one file per record that
+// passes the filter (pictures as PNG, texts as UTF-8, atom listings, other payloads as bytes)
+// and a manifest of them.
+#include "cli/common.h"
+
+#include "app/headless/atomtablefile.h"
+#include "app/headless/extract.h"
+#include "app/headless/notes.h"
+#include "app/headless/recordfilter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <map>
+
+#include <unistd.h>
+
+namespace tallow::cli {
+namespace {
+
+constexpr const char* kSynopsis = "extract FILE DIR [--filter TEXT] [--type L] [--force] [--json]";
+
+// "\rextracting 120/906" on a terminal; nothing otherwise.
+class TerminalProgress {
+public:
+    TerminalProgress() : shown_(::isatty(STDERR_FILENO) == 1) {}
+    ~TerminalProgress() {
+        if (shown_ && drawn_) std::fputc('\n', stderr);
+    }
+    bool operator()(std::size_t done, std::size_t total) {
+        if (!shown_) return true;
+        std::fprintf(stderr, "\rtallowmere-cli: extracting %zu/%zu", done, total);
+        std::fflush(stderr);
+        drawn_ = true;
+        return true;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+};
+
+int runExtract(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
+    parser.addPositionalArgument(QStringLiteral("DIR"),
+                                 QStringLiteral("The folder to write into; created when missing, refused when not empty."));
+    const QCommandLineOption filterOption(QStringLiteral("filter"),
+                                          QStringLiteral("Only records that match this text, as the Filter box."),
+                                          QStringLiteral("TEXT"));
+    const QCommandLineOption typeOption(QStringLiteral("type"),
+                                        QStringLiteral("Only records of this type letter (a, p, t, b, l, ...)."),
+                                        QStringLiteral("L"));
+    const QCommandLineOption forceOption(QStringLiteral("force"),
+                                         QStringLiteral("Write into a folder that is not empty (same names are replaced)."));
+    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print the summary as JSON."));
+    parser.addOption(filterOption);
+    parser.addOption(typeOption);
+    parser.addOption(forceOption);
+    parser.addOption(jsonOption);
+    int code = 0;
+    if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 2, code)) return code;
+
+    std::uint8_t typeLetter = 0;
+    if (parser.isSet(typeOption)) {
+        const QString type = parser.value(typeOption);
+        if (type.size() != 1 || type.at(0).unicode() > 0xFF)
+            return fail(QStringLiteral("--type takes a single type letter, such as a, p, t, b or l"), kExitUsage);
+        typeLetter = static_cast<std::uint8_t>(type.at(0).unicode());
+    }
+
+    const QString path = parser.positionalArguments().at(0);
+    const QString dir = parser.positionalArguments().at(1);
+    const auto db = loadValid(path);
+    if (!db) return kExitFailed;
+    NotesMap notes;
+    loadNotesFile(notesPathFor(path), notes);
+    AtomTable table;
+    loadAtomTableFile(table);
+
+    const std::vector<int> rows = filterRecords(*db, &notes, parser.value(filterOption), typeLetter);
+    ExtractOptions options;
+    options.force = parser.isSet(forceOption);
+    ExtractReport report;
+    {
+        TerminalProgress progress;
+        report = extractRecords(*db, rows, dir, table, options, std::ref(progress));
+    }
+    if (!report.ok) {
+        if (report.refused && !options.force && report.error.endsWith(QLatin1String(" is not empty")))
+            return fail(report.error + QStringLiteral(" (use --force to write into it)"));
+        return fail(report.error);
+    }
+
+    std::map<QString, int> byMethod;
+    for (const ManifestRow& row : report.rows) ++byMethod[extractMethodName(row.method)];
+    if (parser.isSet(jsonOption)) {
+        QJsonObject methods;
+        for (const auto& [name, count] : byMethod) methods.insert(name, count);
+        printOut(QJsonDocument(QJsonObject{
+                                   {QStringLiteral("dir"), dir},
+                                   {QStringLiteral("records"), static_cast<qint64>(report.rows.size())},
+                                   {QStringLiteral("methods"), methods},
+                                   {QStringLiteral("manifest"), QStringLiteral("%1/%2").arg(dir, kManifestCsvName)},
+                               })
+                     .toJson(QJsonDocument::Indented));
+        return kExitOk;
+    }
+    QStringList parts;
+    for (const auto& [name, count] : byMethod) parts << QStringLiteral("%1 %2").arg(count).arg(name);
+    printOut(QStringLiteral("wrote %1 files to %2%3")
+                 .arg(report.rows.size())
+                 .arg(dir, parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + ')'));
+    return kExitOk;
+}
+
+const Registration reg{{"extract", kSynopsis,
+                        "Every record that passes a filter as a file (pictures as PNG, texts as UTF-8), with a manifest.",
+                        67, &runExtract}};
+
+}  // namespace
+}  // namespace tallow::cli

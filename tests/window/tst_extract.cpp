@@ -1,0 +1,226 @@
+// File > Extract records... and File > Export as SQLite... through the real window: the
+// listed records become files, a folder that is not empty is asked about, Cancel in the
+// progress dialog leaves complete files and a manifest of them, the SQLite file is written.
+
+#include "support_editing.h"
+#include "support_fakeprompter.h"
+#include "support_window.h"
+#include "tests/support/scoped_env.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <thread>
+
+using namespace tallow;
+using namespace tallow::testing;
+using namespace tallow::fixture;
+
+namespace {
+
+const QString kExtract = QStringLiteral("E&xtract records...");
+const QString kExportSqlite = QStringLiteral("Export as SQ&Lite...");
+const QString kStandIn = QStringLiteral(TALLOW_BIN_DIR "/limnconv-standin");
+
+QStringList entriesOf(const QString& dir) {
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+// The file names the manifest lists, in its order.
+QStringList manifestFiles(const QString& dir) {
+    QStringList files;
+    const QList<QByteArray> lines = editing::fileContent(dir + QStringLiteral("/manifest.csv")).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty()) continue;
+        files << QString::fromUtf8(lines[i].split(',').at(6));
+    }
+    return files;
+}
+
+qint64 countRecords(const QString& path) {
+    sqlite3* db = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM records", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+}  // namespace
+
+class ExtractTest : public QObject {
+    Q_OBJECT
+
+private:
+    ScriptedWindow scripted_;
+    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
+    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
+    std::unique_ptr<MainWindow>& window_ = scripted_.window;
+
+    QString pathOf(const QString& name) const { return QString::fromStdString(dir_->file(name.toStdString())); }
+    QString open(const FileBuilder& file) {
+        const QString path = writeDatabase(*dir_, QStringLiteral("main.idx"), file);
+        window_->openDatabase(path);
+        return path;
+    }
+
+private slots:
+    void init() { scripted_.open(); }
+    void cleanup() { scripted_.close(); }
+
+    void extractsTheRecordsTheTableLists() {
+        open(sampleFile());
+        window_->typeCombo()->setCurrentIndex(window_->typeCombo()->findText(QStringLiteral("text (t)")));
+        const QString out = pathOf(QStringLiteral("out"));
+        QVERIFY(QDir().mkdir(out));
+        prompter_->path(QStringLiteral("existingDirectory"), out);
+        trigger(window_.get(), kExtract);
+
+        const Prompt ask = prompter_->prompts.first();
+        QCOMPARE(ask.title, QStringLiteral("Extract records into folder"));
+        QCOMPARE(ask.dir, QDir(dir_->path().c_str()).absolutePath());
+        QCOMPARE(entriesOf(out), (QStringList{"0-0x0000002a.txt", "5-0x00000009.txt", "manifest.csv", "manifest.json"}));
+        QCOMPARE(editing::fileContent(out + QStringLiteral("/5-0x00000009.txt")), QByteArray("Secret Phrase"));
+        QCOMPARE(manifestFiles(out), (QStringList{"0-0x0000002a.txt", "5-0x00000009.txt"}));
+        QCOMPARE(statusMessage(*window_), QStringLiteral("Extracted 2 records to %1").arg(QDir::toNativeSeparators(out)));
+        QVERIFY(!window_->isModified());
+    }
+
+    void asksBeforeWritingIntoAFolderThatIsNotEmpty_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("No") << "No";
+        QTest::newRow("Yes") << "Yes";
+    }
+    void asksBeforeWritingIntoAFolderThatIsNotEmpty() {
+        QFETCH(QString, answer);
+        open(sampleFile());
+        window_->filterEdit()->setText(QStringLiteral("hello"));
+        const QString out = pathOf(QStringLiteral("busy"));
+        QVERIFY(QDir().mkdir(out));
+        writeFileBytes(dir_->file("busy/mine.txt"), bytesOf("mine"));
+        prompter_->path(QStringLiteral("existingDirectory"), out);
+        editing::script(*prompter_, {"question=" + answer});
+        trigger(window_.get(), kExtract);
+
+        const Prompt question = prompter_->ofKind(QStringLiteral("question")).first();
+        QCOMPARE(question.title, QStringLiteral("Extract records"));
+        QCOMPARE(question.text, QStringLiteral("The folder %1 is not empty.\nWrite the files into it anyway? Files of "
+                                               "the same names are replaced.")
+                                    .arg(out));
+        if (answer == QLatin1String("No")) {
+            QCOMPARE(entriesOf(out), QStringList{"mine.txt"});
+        } else {
+            QCOMPARE(entriesOf(out), (QStringList{"0-0x0000002a.txt", "manifest.csv", "manifest.json", "mine.txt"}));
+        }
+        QCOMPARE(editing::fileContent(out + QStringLiteral("/mine.txt")), QByteArray("mine"));
+    }
+
+    void cancelledDialogAndFailures() {
+        open(sampleFile());
+        prompter_->path(QStringLiteral("existingDirectory"), QString());
+        trigger(window_.get(), kExtract);
+        QCOMPARE(entriesOf(pathOf(QString())), QStringList{"main.idx"});
+
+        // A folder that cannot be made: the reason in a critical box, nothing written.
+        const QString blocked = pathOf(QStringLiteral("plain"));
+        writeFileBytes(blocked.toStdString(), bytesOf("x"));
+        prompter_->path(QStringLiteral("existingDirectory"), blocked + QStringLiteral("/sub"));
+        editing::script(*prompter_, {"critical"});
+        trigger(window_.get(), kExtract);
+        const Prompt critical = prompter_->ofKind(QStringLiteral("critical")).first();
+        QCOMPARE(critical.title, QStringLiteral("Extract records"));
+        QCOMPARE(critical.text, QStringLiteral("Could not create %1/sub: Not a directory").arg(blocked));
+        QCOMPARE(entriesOf(pathOf(QString())), (QStringList{"main.idx", "plain"}));
+    }
+
+    void cancelInTheProgressDialogKeepsCompleteFilesAndTheirManifest() {
+        ScopedEnv converter("AOLDB_LIMNCONV", kStandIn);
+        window_->converterRunner().timeLimitMs = 1500;
+        // Pictures the converter never finishes: each takes the time limit, so the dialog shows.
+        const unsigned workers = std::max(1u, std::min(64u, std::thread::hardware_concurrency()));
+        FileBuilder file;
+        for (unsigned i = 0; i < workers * 3; ++i) file.record(rec(0x500 + i, 'p', bytesOf("JGHANG")));
+        open(file);
+        const QString out = pathOf(QStringLiteral("out"));
+        prompter_->path(QStringLiteral("existingDirectory"), out);
+
+        bool sawDialog = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(w);
+                if (dialog != nullptr && dialog->isVisible() && !sawDialog) {
+                    sawDialog = true;
+                    QCOMPARE(dialog->windowTitle(), QStringLiteral("Extract records"));
+                    QCOMPARE(dialog->labelText(), QStringLiteral("Extracting %1 records...").arg(workers * 3));
+                    QPushButton* cancel = dialog->findChild<QPushButton*>();
+                    QVERIFY(cancel != nullptr);
+                    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                }
+            }
+        });
+        poll.start();
+        QElapsedTimer clock;
+        clock.start();
+        trigger(window_.get(), kExtract);
+        poll.stop();
+
+        QVERIFY(sawDialog);
+        QVERIFY2(clock.elapsed() < 60000, "the extraction did not stop after Cancel");
+        const QStringList listed = manifestFiles(out);
+        QVERIFY(listed.size() < static_cast<qsizetype>(workers * 3));
+        QStringList expected = listed;
+        expected << QStringLiteral("manifest.csv") << QStringLiteral("manifest.json");
+        expected.sort();
+        QCOMPARE(entriesOf(out), expected);
+        for (const QString& name : listed) QCOMPARE(editing::fileContent(out + '/' + name), QByteArray("JGHANG"));
+        QCOMPARE(statusMessage(*window_), QStringLiteral("Extraction cancelled: %1 of %2 records written to %3")
+                                              .arg(listed.size())
+                                              .arg(workers * 3)
+                                              .arg(QDir::toNativeSeparators(out)));
+    }
+
+    void exportsAsSqlite() {
+        const QString db = open(sampleFile());
+        const QString out = pathOf(QStringLiteral("records.sqlite"));
+        editing::script(*prompter_, {"saveFileName=" + out});
+        trigger(window_.get(), kExportSqlite);
+
+        const Prompt ask = prompter_->prompts.first();
+        QCOMPARE(ask.title, QStringLiteral("Export as SQLite"));
+        QCOMPARE(ask.dir, pathOf(QStringLiteral("main.sqlite")));
+        QCOMPARE(ask.filter, QStringLiteral("SQLite databases (*.sqlite *.db);;All files (*)"));
+        QCOMPARE(countRecords(out), 7);
+        QCOMPARE(statusMessage(*window_), QStringLiteral("Exported 7 records to records.sqlite"));
+        QCOMPARE(entriesOf(pathOf(QString())), (QStringList{"main.idx", "records.sqlite"}));
+
+        // Exporting over the open database's own file is refused and leaves it alone.
+        const QByteArray before = editing::fileContent(db);
+        editing::script(*prompter_, {"saveFileName=" + db, "critical"});
+        trigger(window_.get(), kExportSqlite);
+        QCOMPARE(prompter_->ofKind(QStringLiteral("critical")).first().text,
+                 db + QStringLiteral(" is the database being exported"));
+        QCOMPARE(editing::fileContent(db), before);
+    }
+};
+
+QTEST_MAIN(ExtractTest)
+#include "tst_extract.moc"
