@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tallow {
 namespace {
@@ -251,7 +252,9 @@ class ConvertTest : public PictureTest, public ::testing::WithParamInterface<Con
 TEST_P(ConvertTest, ConvertsOrExplainsWhyNot) {
     const ConvertCase& c = GetParam();
     if (c.converter) useStandIn();
-    runner.timeLimitMs = 500;
+    // Only the hanging converter waits out its limit; the others get the normal one, which a
+    // loaded machine needs to start the converter at all.
+    if (std::string_view(c.name) == "Hangs") runner.timeLimitMs = 500;
     const PictureResult r = render(c.type, c.payload());
 
     EXPECT_TRUE(r.isPictureRecord);
