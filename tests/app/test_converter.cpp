@@ -225,7 +225,8 @@ TEST_F(RunnerTest, HangingConverterIsKilledWithoutErrorText) {
     TempDir traceDir;
     const QString trace = qpath(traceDir, "trace");
     ScopedEnv traceEnv("LIMNCONV_STANDIN_TRACE", trace.toLocal8Bit());
-    runner.timeLimitMs = 1500;  // long enough for a busy machine to get the converter going
+    // Long enough for a loaded machine to start the converter, which then writes its pid.
+    runner.timeLimitMs = 3000;
     QString out;
     EXPECT_FALSE(runner.run("JGHANG", out));
     EXPECT_EQ(runner.lastError(), QString());
