@@ -57,13 +57,12 @@ int runExportSqlite(const QStringList& args) {
         return fail(report.error);
     }
     if (parser.isSet(jsonOption)) {
-        printOut(QJsonDocument(QJsonObject{{QStringLiteral("out"), out},
+        printJson(QJsonObject{{QStringLiteral("output"), out},
                                            {QStringLiteral("records"), static_cast<qint64>(report.records)},
-                                           {QStringLiteral("issues"), static_cast<qint64>(report.issues)}})
-                     .toJson(QJsonDocument::Indented));
+                                           {QStringLiteral("issues"), static_cast<qint64>(report.issues)}});
         return kExitOk;
     }
-    printOut(QStringLiteral("wrote %1 (%2 records, %3 issues)").arg(out).arg(report.records).arg(report.issues));
+    printText(QStringLiteral("wrote %1 (%2 records, %3 issues)").arg(out).arg(report.records).arg(report.issues));
     return kExitOk;
 }
 

@@ -98,18 +98,17 @@ int runExtract(const QStringList& args) {
     if (parser.isSet(jsonOption)) {
         QJsonObject methods;
         for (const auto& [name, count] : byMethod) methods.insert(name, count);
-        printOut(QJsonDocument(QJsonObject{
+        printJson(QJsonObject{
                                    {QStringLiteral("dir"), dir},
                                    {QStringLiteral("records"), static_cast<qint64>(report.rows.size())},
                                    {QStringLiteral("methods"), methods},
                                    {QStringLiteral("manifest"), QStringLiteral("%1/%2").arg(dir, kManifestCsvName)},
-                               })
-                     .toJson(QJsonDocument::Indented));
+                               });
         return kExitOk;
     }
     QStringList parts;
     for (const auto& [name, count] : byMethod) parts << QStringLiteral("%1 %2").arg(count).arg(name);
-    printOut(QStringLiteral("wrote %1 files to %2%3")
+    printText(QStringLiteral("wrote %1 files to %2%3")
                  .arg(report.rows.size())
                  .arg(dir, parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + ')'));
     return kExitOk;

@@ -1,5 +1,7 @@
 #include "app/headless/extract.h"
 
+#include "app/headless/filenames.h"
+
 #include "app/headless/picture.h"
 #include "atoms/panetext.h"
 #include "core/vocabulary.h"
@@ -303,7 +305,7 @@ int folderHasEntries(int dirFd) {
 
 // Opens (creating when missing) the output folder; -1 with `report` filled on refusal or failure.
 int openOutputFolder(const QString& dir, bool force, ExtractReport& report) {
-    const QByteArray path = QFile::encodeName(dir);
+    const QByteArray path = fileNameBytes(dir);
     bool created = false;
     if (::mkdir(path.constData(), 0777) == 0) created = true;
     else if (errno != EEXIST) {
@@ -371,7 +373,7 @@ ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes
             if (position >= total) break;
             const auto index = static_cast<std::size_t>(indexes[position]);
             const ExtractedFile file = extractRecordFile(db, index, table, runner);
-            if (!writeFileInto(dirFd, QFile::encodeName(file.fileName), file.bytes, false)) {
+            if (!writeFileInto(dirFd, fileNameBytes(file.fileName), file.bytes, false)) {
                 const int error = errno;
                 std::lock_guard lock(mutex);
                 if (firstError.isEmpty())
@@ -430,7 +432,7 @@ ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes
 #endif
     for (const auto& [name, bytes] : {std::pair{kManifestCsvName, manifestCsv(report.rows)},
                                       std::pair{kManifestJsonName, manifestJson(report.rows)}}) {
-        if (!writeFileInto(dirFd, QFile::encodeName(name), bytes, true) && firstError.isEmpty())
+        if (!writeFileInto(dirFd, fileNameBytes(name), bytes, true) && firstError.isEmpty())
             firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, name, systemReason(errno));
     }
     ::fsync(dirFd);

@@ -1,5 +1,7 @@
 #include "app/headless/sqliteexport.h"
 
+#include "app/headless/filenames.h"
+
 #include "atoms/atomtable.h"
 #include "core/vocabulary.h"
 
@@ -306,7 +308,7 @@ bool syncPath(const QByteArray& path, int flags) {
 SqliteExportReport exportSqlite(const Database& db, const NotesMap* notes, const AtomTable& table,
                                 const QString& outPath, const SqliteExportOptions& options, const ProgressFn& progress) {
     SqliteExportReport report;
-    const QByteArray out = QFile::encodeName(outPath);
+    const QByteArray out = fileNameBytes(outPath);
     const auto [folder, name] = splitPath(out);
     auto refuse = [&](const QString& why) {
         report.refused = true;

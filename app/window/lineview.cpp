@@ -170,8 +170,20 @@ qsizetype LineView::cellOfColumn(qsizetype line, qsizetype column) const {
     return tabbed.cellOf[static_cast<std::size_t>(std::clamp<qsizetype>(column, 0, tabbed.cellOf.size() - 1))];
 }
 
+void LineView::setPlaceholderText(const QString& text) {
+    placeholder_ = text;
+    viewport()->update();
+}
+
 void LineView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
+    const bool empty = source_->lineCount() == 0 || (source_->lineCount() == 1 && source_->lineLength(0) == 0);
+    if (!placeholder_.isEmpty() && empty) {
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect().adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         placeholder_);
+        return;
+    }
     const int cw = cellWidth();
     const int lh = lineHeight();
     const int ascent = fontMetrics().ascent();

@@ -56,6 +56,9 @@ public:
     void setSource(std::unique_ptr<LineSource> source);
     void setPlainText(const QString& text);
     void clear();
+    // A greyed line shown while the view holds no text ("No record selected.").
+    void setPlaceholderText(const QString& text);
+    QString placeholderText() const { return placeholder_; }
     const LineSource& source() const { return *source_; }
 
     // The whole text, lines joined by "\n"; for copying everything and for tests.
@@ -102,6 +105,7 @@ private:
     qsizetype cellOfColumn(qsizetype line, qsizetype column) const;
 
     void updateScrollBars();
+    QString placeholder_;
     Position positionAt(const QPoint& point) const;
     void ensureVisible(const Position& position);
     int cellWidth() const;

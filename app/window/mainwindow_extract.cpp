@@ -97,9 +97,9 @@ void MainWindow::onExtractRecords() {
             return;
         options.force = true;
     }
-    options.converter.exeDir = m_converter.exeDir;
-    options.converter.fixedDir = m_converter.fixedDir;
-    options.converter.timeLimitMs = m_converter.timeLimitMs;
+    options.converter.exeDir = m_converter->exeDir;
+    options.converter.fixedDir = m_converter->fixedDir;
+    options.converter.timeLimitMs = m_converter->timeLimitMs;
 
     // The records the table lists now: the current filter and type apply.
     std::vector<int> indexes;

@@ -36,13 +36,13 @@ void MainWindow::onSelectionChanged() {
         clearInspector();
         return;
     }
-    for (QPlainTextEdit* pane : {m_atomsPane, m_textPane, m_hexPane}) pane->setPlaceholderText(QString());
+    for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane}) pane->setPlaceholderText(QString());
     inspectRecord(index);
 }
 
 void MainWindow::clearInspector() {
     clearPanes();
-    for (QPlainTextEdit* pane : {m_atomsPane, m_textPane, m_hexPane})
+    for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane})
         pane->setPlaceholderText(QStringLiteral("No record selected."));
 }
 

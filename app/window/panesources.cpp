@@ -1,5 +1,7 @@
 #include "app/window/panesources.h"
 
+#include "app/headless/extract.h"
+
 #include "atoms/panetext.h"
 
 
@@ -208,53 +210,6 @@ std::unique_ptr<LineSource> atomListingSource(Payload stream, const AtomTable& t
     return std::make_unique<AtomListingSource>(std::move(stream), table);
 }
 
-bool isValidUtf8(ByteView bytes) {
-    const std::uint8_t* p = bytes.data();
-    const std::uint8_t* const end = p + bytes.size();
-    while (p < end) {
-        // Plain ASCII eight bytes at a time: most text is.
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const std::uint8_t lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        std::uint8_t low = 0x80;  // the range of the first continuation byte, which rules out
-        std::uint8_t high = 0xBF;  // overlong forms, surrogates and code points past U+10FFFF
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= more) return false;
-        if (p[1] < low || p[1] > high) return false;
-        for (int i = 2; i <= more; ++i)
-            if ((p[i] & 0xC0) != 0x80) return false;
-        p += more + 1;
-    }
-    return true;
-}
-
-QString textRecordText(ByteView bytes) {
-    const auto* data = reinterpret_cast<const char*>(bytes.data());
-    const auto size = static_cast<qsizetype>(bytes.size());
-    return isValidUtf8(bytes) ? QString::fromUtf8(data, size) : QString::fromLatin1(data, size);
-}
+QString textRecordText(ByteView bytes) { return decodeRecordText(bytes); }
 
 }  // namespace tallow

@@ -13,9 +13,6 @@ namespace tallow {
 // The atom listing of a stream (whose bytes it shares), made line by line on demand.
 std::unique_ptr<LineSource> atomListingSource(Payload stream, const AtomTable& table);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUtf8(ByteView bytes);
-
 // A text record's bytes as text: UTF-8 when they are valid UTF-8, otherwise one Latin-1
 // character per byte.
 QString textRecordText(ByteView bytes);

@@ -33,6 +33,10 @@ void DocumentCommand::showNewDatabase() const {
     window_.selectRecords({0});
 }
 
+void DocumentCommand::applyNote(std::uint32_t gid, const std::optional<QString>& note) const {
+    window_.applyNoteChange(gid, note);
+}
+
 void DocumentCommand::showNote(int record) const {
     window_.m_model->refresh();
     window_.selectRecords({record});
@@ -163,7 +167,7 @@ void NoteCommand::swap() {
     const auto it = map.find(gid_);
     std::optional<QString> previous;
     if (it != map.end()) previous = it->second;
-    window_.applyNoteChange(gid_, note_);  // writes the sidecar at once
+    applyNote(gid_, note_);
     note_ = std::move(previous);
     showNote(index_);
 }

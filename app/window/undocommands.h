@@ -34,6 +34,8 @@ protected:
     void showNewDatabase() const;
     // After a note changed: write the sidecar, rebuild the table, select `record`.
     void showNote(int record) const;
+    // Sets or removes one note and writes the sidecar at once.
+    void applyNote(std::uint32_t gid, const std::optional<QString>& note) const;
 
 private:
     MainWindow& window_;

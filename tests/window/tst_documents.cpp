@@ -504,7 +504,7 @@ private slots:
     }
 
     // Names are bytes: every byte string survives the trip through the window's text.
-    void fileNameBytes_data() {
+    void namesAsBytes_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
         QTest::newRow("ascii") << QByteArray("main.idx") << "main.idx";
@@ -516,11 +516,11 @@ private slots:
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xb2\x80") << "\\xed\\xb2\\x80";
         QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "\\xf4\\x90\\x80\\x80";
     }
-    void fileNameBytes() {
+    void namesAsBytes() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
         const QString name = fileNameFromBytes(bytes);
-        QCOMPARE(fileNameBytes(name), bytes);
+        QCOMPARE(tallow::fileNameBytes(name), bytes);
         QCOMPARE(shownFileName(name), shown);
         QCOMPARE(hasKeptBytes(name), shown != QString::fromUtf8(bytes));
     }

@@ -170,7 +170,7 @@ private slots:
         selectRecord(*window_, CodedText);
         window_->filterEdit()->setText(QStringLiteral("zzzz"));
         QCOMPARE(window_->sortProxy()->rowCount(), 0);
-        for (QPlainTextEdit* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()}) {
+        for (LineView* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()}) {
             QCOMPARE(pane->toPlainText(), QString());
             QCOMPARE(pane->placeholderText(), QStringLiteral("No record selected."));
         }

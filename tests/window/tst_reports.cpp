@@ -90,7 +90,7 @@ private slots:
     void panesUseTheDesktopsFixedFont() {
         MainWindow window;
         const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        for (QPlainTextEdit* pane : {window.atomsPane(), window.textPane(), window.hexPane()}) {
+        for (LineView* pane : {window.atomsPane(), window.textPane(), window.hexPane()}) {
             QCOMPARE(pane->font().family(), fixed.family());
             QCOMPARE(pane->font().pointSize(), window.baseFontSize());
         }

@@ -82,7 +82,7 @@ private:
     bool enabled(const QString& action) const { return findAction(window_.get(), action)->isEnabled(); }
     void verifyNothingShown() {
         QVERIFY(table()->selectionModel()->selectedRows().isEmpty());
-        for (QPlainTextEdit* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()}) {
+        for (LineView* pane : {window_->atomsPane(), window_->textPane(), window_->hexPane()}) {
             QCOMPARE(pane->toPlainText(), QString());
             QCOMPARE(pane->placeholderText(), QStringLiteral("No record selected."));
         }
