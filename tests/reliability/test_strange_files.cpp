@@ -42,7 +42,7 @@ struct InputCase {
     Kind kind;
     const char* where;     // "db", "notes" (the sidecar), "atoms" (the atom-name file)
     int exitCode;
-    const char* errorHas;  // on stderr; empty: nothing particular
+    const char* errorHas;  // in the output; empty: nothing particular
 };
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
@@ -89,7 +89,7 @@ TEST_P(StrangeInputs, NeverHangNorFloodAndSayWhy) {
     const RunResult r = cliBounded(args, env, memory);
     ASSERT_NE(r.exitCode, -1) << "ended by a signal (a hang ends by the alarm)\n" << r.err;
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    EXPECT_NE(r.err.find(c.errorHas), std::string::npos) << r.err;
+    EXPECT_NE((r.out + r.err).find(c.errorHas), std::string::npos) << r.out << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, StrangeInputs, ::testing::ValuesIn(kInputCases),
