@@ -344,6 +344,17 @@ TEST(ReadFileImage, FilesBeyondWhatTheFormatAddressesAreRefusedBeforeReading) {
     EXPECT_EQ(db.error, "cannot open file: " + big + ": larger than the 4 GiB the format can address");
 }
 
+TEST(ReadFileImage, AReadErrorFailsTheLoadWithTheSystemsReason) {
+    // The first page of the process's own memory is never mapped: reading it fails with EIO.
+    ReadFailure failure = ReadFailure::None;
+    std::string reason;
+    EXPECT_EQ(readFileImage("/proc/self/mem", &failure, &reason), nullptr);
+    EXPECT_EQ(failure, ReadFailure::ReadError);
+    const Database db = loadDatabase("/proc/self/mem");
+    EXPECT_FALSE(db.valid);
+    EXPECT_EQ(db.error, "cannot read file: /proc/self/mem: Input/output error");
+}
+
 TEST(ReadFileImage, PipesAreReadToTheirEnd) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
