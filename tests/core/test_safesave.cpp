@@ -258,12 +258,21 @@ TEST(SaveBackups, BackupIsTheOldFileWhenReplacedAndACopyWhenWrittenInPlace) {
     EXPECT_EQ(statOf(backup).st_nlink, 1u);
     EXPECT_EQ(readFileBytes(backup), kOld);
 
+    // A backup link left by a save killed before its rename is not the user's second link:
+    // the file is still replaced, and that backup keeps its bytes.
+    fs::create_hard_link(target, dir.path() / "main.idx.20200101-000000.bak");
+    const Bytes leftover = readFileBytes(target);
+    ASSERT_TRUE(saveDatabase(parseDatabase(kOld, ""), target.string()));
+    EXPECT_EQ(readFileBytes(dir.path() / "main.idx.20200101-000000.bak"), leftover);
+
     fs::create_hard_link(target, dir.path() / "second.idx");
     const ino_t linkedInode = statOf(target).st_ino;
+    const Bytes beforeSecond = readFileBytes(target);
     std::string second;
-    ASSERT_TRUE(saveDatabase(parseDatabase(kOld, ""), target.string(), &second));
+    ASSERT_TRUE(saveDatabase(newDatabase(), target.string(), &second));
     EXPECT_NE(statOf(second).st_ino, linkedInode);
-    EXPECT_EQ(readFileBytes(second), newImage());
+    EXPECT_EQ(readFileBytes(second), beforeSecond);
+    EXPECT_EQ(readFileBytes(dir.path() / "second.idx"), newImage());
     EXPECT_EQ(statOf(target).st_ino, linkedInode);
 }
 
