@@ -276,6 +276,34 @@ TEST(SaveBackups, BackupIsTheOldFileWhenReplacedAndACopyWhenWrittenInPlace) {
     EXPECT_EQ(statOf(target).st_ino, linkedInode);
 }
 
+TEST(SaveInPlace, AWriteThatFailsPutsTheOldBytesBack) {
+    // Two links: the file is rewritten in place; a size limit between the old and the new size
+    // stops the write (at the room reserved first, or part way where the file system reserves
+    // nothing), and the old bytes must be back.
+    TempDir dir;
+    const fs::path target = dir.path() / "main.idx";
+    const Bytes old(4000, 0x6f);
+    writeFileBytes(target, old);
+    fs::create_hard_link(target, dir.path() / "other.idx");
+    Database big = newDatabase();
+    addRecord(big, makeRecord(9, 'b', Payload(Bytes(20000, 1))));
+    const int code = inChild(true, [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{10000, 10000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string backup, why;
+        const bool ok = saveDatabase(big, target.string(), &backup, &why);
+        return !ok && why == "File too large" && !backup.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readFileBytes(target), old);
+    EXPECT_EQ(readFileBytes(dir.path() / "other.idx"), old);
+    const auto backups = backupsIn(dir.path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readFileBytes(backups[0]), old);
+    for (const std::string& name : namesIn(dir.path())) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+}
+
 // --- Why a save failed ------------------------------------------------------------------------
 
 TEST(SaveReasons, TheSystemsReasonOrTheRuleThatRefused) {
