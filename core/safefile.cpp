@@ -3,6 +3,7 @@
 #include "core/writer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -249,9 +250,16 @@ struct Temporary {
         static constexpr const char* kSuffix = ".tmp-";
         constexpr std::size_t kRandom = 6;
         const std::string base = fittingName(near, std::strlen(kSuffix) + kRandom);
-        std::random_device device;
-        std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device() ^
-                               static_cast<std::uint64_t>(::getpid()));
+        std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) ^
+                             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        try {
+            std::random_device device;
+            seed ^= (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        } catch (...) {
+            // No entropy source: the clock and the process still make the name hard to guess,
+            // and the exclusive creation keeps it safe either way.
+        }
+        std::mt19937_64 random(seed);
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string candidate = base + kSuffix;
             for (std::size_t i = 0; i < kRandom; ++i) candidate += letters[random() % (sizeof letters - 1)];
