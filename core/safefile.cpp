@@ -580,7 +580,9 @@ bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
             break;
         }
         if (exists) {
-            if (!inPlace) syncFolder(name);
+            // Before the target is overwritten in place its backup's name must be on disk too; a
+            // backup link is made durable by the folder sync that follows the rename.
+            if (inPlace) syncFolder(name);
             result.backupPath = name;
         }
         for (const std::string& s : sides) {
