@@ -3,6 +3,7 @@
 #include "core/writer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -249,9 +250,16 @@ struct Temporary {
         static constexpr const char* kSuffix = ".tmp-";
         constexpr std::size_t kRandom = 6;
         const std::string base = fittingName(near, std::strlen(kSuffix) + kRandom);
-        std::random_device device;
-        std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device() ^
-                               static_cast<std::uint64_t>(::getpid()));
+        std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) ^
+                             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        try {
+            std::random_device device;
+            seed ^= (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        } catch (...) {
+            // No entropy source: the clock and the process still make the name hard to guess,
+            // and the exclusive creation keeps it safe either way.
+        }
+        std::mt19937_64 random(seed);
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string candidate = base + kSuffix;
             for (std::size_t i = 0; i < kRandom; ++i) candidate += letters[random() % (sizeof letters - 1)];
@@ -461,8 +469,8 @@ bool writeInPlace(int fd, off_t oldSize, const ReplaceRequest& request, int rest
     return false;
 }
 
-// Writes the content to `temp`, syncs it and renames it over `target`.
-bool writeAndRename(Temporary& temp, const std::string& target, const ReplaceRequest& request, int& err) {
+// Writes the whole content to `temp`, syncs and closes it.
+bool writeTemporary(Temporary& temp, const ReplaceRequest& request, int& err) {
     BufferedFile out(temp.fd);
     bool ok = request.produce(out) && out.flush();
     if (!ok) err = out.error() ? out.error() : EIO;
@@ -476,14 +484,35 @@ bool writeAndRename(Temporary& temp, const std::string& target, const ReplaceReq
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(temp.path.c_str(), target.c_str()) != 0) {
-        ok = false;
+    return ok;
+}
+
+// Puts the written temporary file at the target's name, durably.
+bool renameInto(Temporary& temp, const std::string& target, int& err) {
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
         err = errno;
+        return false;
     }
-    if (!ok) return false;
     temp.renamed();
     syncFolder(target);
     return true;
+}
+
+// The target's hard links that are not backups of it made by a save (a save killed between
+// its backup link and its rename leaves one): those are the user's.
+nlink_t ownLinks(const std::string& path, const struct stat& st) {
+    if (st.st_nlink <= 1) return st.st_nlink;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    nlink_t links = st.st_nlink;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folderOf(path), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.find(".bak") == std::string::npos) continue;
+        struct stat other {};
+        if (::lstat(entry.path().c_str(), &other) == 0 && other.st_ino == st.st_ino && other.st_dev == st.st_dev) --links;
+    }
+    return links;
 }
 
 // The target after following links; a dangling link stands for itself.
@@ -515,10 +544,11 @@ bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
     // A file the user may not write keeps meaning "do not overwrite", whatever the folder allows.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
 
-    // 2. Replace by rename where the file's identity can be carried; else write in place.
+    // 2. Replace by rename where the file's identity can be carried; else write in place. The
+    //    new content is complete and synced before any backup is made.
     int err = 0;
     Temporary temp;
-    bool inPlace = exists && st.st_nlink > 1;
+    bool inPlace = exists && ownLinks(target, st) > 1;
     if (!inPlace) {
         if (!temp.create(target, exists ? 0600 : 0666, err)) return fail(err);
         if (exists && !carryIdentity(temp.fd, target, st)) {
@@ -526,6 +556,7 @@ bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
             temp.discard();
         }
     }
+    if (!inPlace && !writeTemporary(temp, request, err)) return fail(err);
 
     // 3. Backups: a link to the old file when it is about to be replaced, else a synced copy.
     std::size_t sideLength = 0;
@@ -549,7 +580,9 @@ bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
             break;
         }
         if (exists) {
-            if (!inPlace) syncFolder(name);
+            // Before the target is overwritten in place its backup's name must be on disk too; a
+            // backup link is made durable by the folder sync that follows the rename.
+            if (inPlace) syncFolder(name);
             result.backupPath = name;
         }
         for (const std::string& s : sides) {
@@ -558,8 +591,8 @@ bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
         }
     }
 
-    // 4. The new content.
-    if (!inPlace) return writeAndRename(temp, target, request, err) || fail(err);
+    // 4. The new content takes the target's place.
+    if (!inPlace) return renameInto(temp, target, err) || fail(err);
 
     result.wroteInPlace = true;
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -255,7 +255,9 @@ void MainWindow::onExportRange() {
         m_prompter->question(title,
                              QStringLiteral("%1 is the database open in this window.\n\nReplace it with records %2\u2013%3 "
                                             "only? The window will then show the file as written.")
-                                 .arg(path, QString::number(first), QString::number(end)),
+                                 .arg(path, QString::number(first), QString::number(end)) +
+                                 (m_modified ? QStringLiteral("\n\nUnsaved edits that the new file leaves out will be lost.")
+                                               : QString()),
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 

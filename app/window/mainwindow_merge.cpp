@@ -190,7 +190,9 @@ void MainWindow::onSaveAs40() {
         m_prompter->question(title,
                              QStringLiteral("%1 is the database open in this window.\n\nReplace it with the AOL 4.0 "
                                             "copy? The window will then show the file as written.")
-                                 .arg(path),
+                                 .arg(path) +
+                                 (m_modified ? QStringLiteral("\n\nUnsaved edits that the new file leaves out will be lost.")
+                                               : QString()),
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     // Over the open file its notes stay; elsewhere the target's own sidecar is kept beside its backup.

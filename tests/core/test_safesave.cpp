@@ -258,13 +258,50 @@ TEST(SaveBackups, BackupIsTheOldFileWhenReplacedAndACopyWhenWrittenInPlace) {
     EXPECT_EQ(statOf(backup).st_nlink, 1u);
     EXPECT_EQ(readFileBytes(backup), kOld);
 
+    // A backup link left by a save killed before its rename is not the user's second link:
+    // the file is still replaced, and that backup keeps its bytes.
+    fs::create_hard_link(target, dir.path() / "main.idx.20200101-000000.bak");
+    const Bytes leftover = readFileBytes(target);
+    ASSERT_TRUE(saveDatabase(parseDatabase(kOld, ""), target.string()));
+    EXPECT_EQ(readFileBytes(dir.path() / "main.idx.20200101-000000.bak"), leftover);
+
     fs::create_hard_link(target, dir.path() / "second.idx");
     const ino_t linkedInode = statOf(target).st_ino;
+    const Bytes beforeSecond = readFileBytes(target);
     std::string second;
-    ASSERT_TRUE(saveDatabase(parseDatabase(kOld, ""), target.string(), &second));
+    ASSERT_TRUE(saveDatabase(newDatabase(), target.string(), &second));
     EXPECT_NE(statOf(second).st_ino, linkedInode);
-    EXPECT_EQ(readFileBytes(second), newImage());
+    EXPECT_EQ(readFileBytes(second), beforeSecond);
+    EXPECT_EQ(readFileBytes(dir.path() / "second.idx"), newImage());
     EXPECT_EQ(statOf(target).st_ino, linkedInode);
+}
+
+TEST(SaveInPlace, AWriteThatFailsPutsTheOldBytesBack) {
+    // Two links: the file is rewritten in place; a size limit between the old and the new size
+    // stops the write (at the room reserved first, or part way where the file system reserves
+    // nothing), and the old bytes must be back.
+    TempDir dir;
+    const fs::path target = dir.path() / "main.idx";
+    const Bytes old(4000, 0x6f);
+    writeFileBytes(target, old);
+    fs::create_hard_link(target, dir.path() / "other.idx");
+    Database big = newDatabase();
+    addRecord(big, makeRecord(9, 'b', Payload(Bytes(20000, 1))));
+    const int code = inChild(true, [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{10000, 10000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string backup, why;
+        const bool ok = saveDatabase(big, target.string(), &backup, &why);
+        return !ok && why == "File too large" && !backup.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readFileBytes(target), old);
+    EXPECT_EQ(readFileBytes(dir.path() / "other.idx"), old);
+    const auto backups = backupsIn(dir.path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readFileBytes(backups[0]), old);
+    for (const std::string& name : namesIn(dir.path())) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
 }
 
 // --- Why a save failed ------------------------------------------------------------------------
@@ -342,6 +379,17 @@ TEST(ReadFileImage, FilesBeyondWhatTheFormatAddressesAreRefusedBeforeReading) {
     const Database db = loadDatabase(big);
     EXPECT_FALSE(db.valid);
     EXPECT_EQ(db.error, "cannot open file: " + big + ": larger than the 4 GiB the format can address");
+}
+
+TEST(ReadFileImage, AReadErrorFailsTheLoadWithTheSystemsReason) {
+    // The first page of the process's own memory is never mapped: reading it fails with EIO.
+    ReadFailure failure = ReadFailure::None;
+    std::string reason;
+    EXPECT_EQ(readFileImage("/proc/self/mem", &failure, &reason), nullptr);
+    EXPECT_EQ(failure, ReadFailure::ReadError);
+    const Database db = loadDatabase("/proc/self/mem");
+    EXPECT_FALSE(db.valid);
+    EXPECT_EQ(db.error, "cannot read file: /proc/self/mem: Input/output error");
 }
 
 TEST(ReadFileImage, PipesAreReadToTheirEnd) {

@@ -34,10 +34,11 @@ inline const std::vector<FaultCase>& saveFaultCases() {
     static const std::vector<FaultCase> cases = {
         {"NoFault", Fault::None, true, true, true},
         {"NoFaultNewFile", Fault::None, false, true, false},
-        // The backup is a link to the old file, which no size limit stops; the new image is.
-        {"SizeLimitBelowTheOldFile", Fault::SizeBelowOldFile, true, false, true},
-        {"SizeLimitHalfWay", Fault::SizeHalfImage, true, false, true},
-        {"SizeLimitOneByteShort", Fault::SizeOneByteShort, true, false, true},
+        // The new image is written whole before the backup is made: a write that stops leaves
+        // nothing new behind.
+        {"SizeLimitBelowTheOldFile", Fault::SizeBelowOldFile, true, false, false},
+        {"SizeLimitHalfWay", Fault::SizeHalfImage, true, false, false},
+        {"SizeLimitOneByteShort", Fault::SizeOneByteShort, true, false, false},
         {"SizeLimitNewFile", Fault::SizeHalfImage, false, false, false},
         {"ReadOnlyFolder", Fault::ReadOnlyFolder, true, false, false},
         {"ReadOnlyFolderNewFile", Fault::ReadOnlyFolder, false, false, false},

@@ -30,9 +30,11 @@ private:
         EXPECT_EQ(runWithFaults(gen, {sample.string()}, {}, env).exitCode, 0);
         EXPECT_EQ(runWithFaults(gen, {newer.string(), "--newer"}, {}, env).exitCode, 0);
         FileBuilder()
-            .record(rec(0x2a, 't', std::string(60, 'o')))
-            .record(rec(0x2b, 'p', std::string(60, 'l')))
-            .record(rec(0x2c, 'a', std::string(60, 'd')))
+            // Large enough that half of it still holds the program's failure message, which
+            // goes to a file under the same size limit.
+            .record(rec(0x2a, 't', std::string(300, 'o')))
+            .record(rec(0x2b, 'p', std::string(300, 'l')))
+            .record(rec(0x2c, 'a', std::string(300, 'd')))
             .writeTo(small);
         oldTarget = bytesIn(small);
     }

@@ -289,7 +289,8 @@ private slots:
         trigger(&w(), saveAs ? "Save &As..." : "&Save");
         const Prompt failed = prompter_->prompts.last();
         QCOMPARE(failed.title, QStringLiteral("Save failed"));
-        QCOMPARE(failed.text, QStringLiteral("Could not write ") + target);
+        // The reason follows on a second line.
+        QVERIFY(failed.text.startsWith(QStringLiteral("Could not write ") + target + QLatin1Char('\n')));
         QCOMPARE(w().windowTitle(), QStringLiteral("*doc.idx - Tallowmere"));
         QCOMPARE(w().filePath(), path);
         QVERIFY(w().isModified());

@@ -524,7 +524,7 @@ private slots:
 
         const Prompt save = prompter_->prompts.last();
         QCOMPARE(save.title, QStringLiteral("Export records to .idx"));
-        QCOMPARE(save.dir, mainPath);
+        QCOMPARE(save.dir, pathOf("main-records-2-4.idx"));  // a new name beside the open file
         QCOMPARE(save.filter, kDbFilter);
         const Database written = loadDatabase(out.toStdString());
         QVERIFY(written.valid);
@@ -552,20 +552,20 @@ private slots:
                  QStringLiteral("Exported records 11\u201311 (1) to out.idx  (backup: %1)").arg(backups.first()));
     }
 
-    // Accepting the proposed path overwrites the open file; the window keeps what it shows.
+    // Picking the open file asks first; replaced, it is reopened to show what it holds.
     void exportRangeOverTheOpenFile() {
         const QString mainPath = open(twelveRecords());
         const QByteArray original = fileContent(mainPath);
-        const DocumentState before = stateOf(*window_);
 
-        run(kExportRange, {"integer=0", "integer=1", "saveFileName=" + mainPath});
+        run(kExportRange, {"integer=0", "integer=1", "saveFileName=" + mainPath, "question=Yes"});
 
         QCOMPARE(gidsOf(loadDatabase(mainPath.toStdString())), (GidList{100, 101}));
         const QStringList backups = backupsBeside(mainPath);
         QCOMPARE(backups.size(), 1);
         QCOMPARE(fileContent(pathOf(backups.first())), original);
         QVERIFY(statusMessage(*window_).endsWith(QStringLiteral("  (backup: %1)").arg(backups.first())));
-        QVERIFY(stateOf(*window_) == before);
+        QCOMPARE(window_->database().records.size(), std::size_t{2});
+        QVERIFY(!window_->isModified());
     }
 
     void exportRangeCannotWrite() {
@@ -573,7 +573,7 @@ private slots:
         const QString out = pathOf("nowhere/out.idx");
         run(kExportRange, {"integer=0", "integer=11", "saveFileName=" + out, "critical"});
         QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Export records"));
-        QCOMPARE(prompter_->prompts.last().text, "Could not write " + out);
+        QCOMPARE(prompter_->prompts.last().text, "Could not write " + out + "\nNo such file or directory");
         QVERIFY(!QFileInfo::exists(out));
         QCOMPARE(statusMessage(*window_), QString());
     }

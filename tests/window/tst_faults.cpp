@@ -208,9 +208,10 @@ private slots:
         } faults[] = {
             {"no fault", NoFault, true, true, true},
             {"no fault, new file", NoFault, false, true, false},
-            // The backup is a link to the old file, which no size limit stops; the new image is.
-            {"size limit below the old file", SizeBelowOldFile, true, false, true},
-            {"size limit half way", SizeHalfImage, true, false, true},
+            // The new image is written whole before the backup is made: a write that stops
+            // leaves nothing new behind.
+            {"size limit below the old file", SizeBelowOldFile, true, false, false},
+            {"size limit half way", SizeHalfImage, true, false, false},
             {"size limit, new file", SizeHalfImage, false, false, false},
             {"read-only folder", ReadOnlyFolder, true, false, false},
             {"read-only folder, new file", ReadOnlyFolder, false, false, false},

@@ -418,7 +418,7 @@ private slots:
         QFETCH(GidList, written);
         QFETCH(int, gid5Type);
         QFETCH(QString, counts);
-        const QString current = open(mixedFile());
+        open(mixedFile());
         if (modifiedBefore) touchDocument();
         const DocumentState before = stateOf(*window_);
         const QString out = pathOf("out40.idx");
@@ -427,7 +427,7 @@ private slots:
 
         const Prompt save = prompter_->ofKind(QStringLiteral("saveFileName")).first();
         QCOMPARE(save.title, QStringLiteral("Save AOL 4.0 database as"));
-        QCOMPARE(save.dir, current);
+        QCOMPARE(save.dir, pathOf("a-4.0.idx"));  // a new name beside the open file
         QCOMPARE(save.filter, kDbFilter);
         const Database copy = loadDatabase(out.toStdString());
         QVERIFY(copy.valid);
@@ -457,7 +457,7 @@ private slots:
         const QString out = pathOf("nowhere/out40.idx");
         run(kSaveAs40, {"item=" + kKeepEverything, "saveFileName=" + out, "critical"});
         QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Save As AOL 4.0"));
-        QCOMPARE(prompter_->prompts.last().text, "Could not write " + out);
+        QCOMPARE(prompter_->prompts.last().text, "Could not write " + out + "\nNo such file or directory");
         QVERIFY(prompter_->ofKind(QStringLiteral("report")).isEmpty());
         QCOMPARE(statusMessage(*window_), QString());
         QVERIFY(stateOf(*window_) == before);

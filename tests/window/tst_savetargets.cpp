@@ -124,6 +124,7 @@ private slots:
         const QList<Prompt> questions = prompter_->ofKind(QStringLiteral("question"));
         QCOMPARE(questions.size(), 1);
         QVERIFY(questions.first().text.startsWith(chosen + QStringLiteral(" is the database open in this window.")));
+        QVERIFY(!questions.first().text.contains(QStringLiteral("Unsaved edits")));
         QVERIFY(prompter_->ofKind(QStringLiteral("critical")).isEmpty());
         if (!confirm) {
             QVERIFY(readFileBytes(path.toStdString()) == before);
@@ -147,6 +148,18 @@ private slots:
             QCOMPARE(summaries.size(), 1);
             QVERIFY(!summaries.first().text.contains(QStringLiteral("unchanged")));
         }
+    }
+
+    void replacingTheOpenFileWithUnsavedEditsSaysWhatIsLost() {
+        const QString path = openDocument();
+        WindowTestAccess::deleteRecord(w(), 3);
+        QVERIFY(w().isModified());
+        runCommand(ExportRange, path, QMessageBox::No);
+        const QList<Prompt> questions = prompter_->ofKind(QStringLiteral("question"));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().text.endsWith(QStringLiteral("Unsaved edits that the new file leaves out will be lost.")));
+        QVERIFY(w().isModified());
+        QCOMPARE(w().database().records.size(), std::size_t{3});
     }
 
     void saveAsKeepsTheTargetsOwnNotesBesideItsBackup_data() {
