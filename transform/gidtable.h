@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -16,9 +15,11 @@ namespace tallow {
 //
 // Gids come from files of unknown origin, so the slot a gid lands in must not be something
 // a file can arrange: with a fixed hash, gids picked to share slots make every lookup walk
-// one long run and a merge take time in the square of its records. The hash is simple
-// tabulation over the gid's four bytes with tables drawn from a random seed per table,
-// which keeps linear probing at an expected constant number of steps for any set of gids.
+// one long run and a merge take time in the square of its records. The hash multiplies by
+// an odd 64-bit number drawn at random for each table and keeps the top bits: no file can
+// know which gids will meet, and runs of gids (the usual case) still spread as evenly as
+// under a fixed golden-ratio multiplier. (A fully mixing hash was tried and made merging a
+// million ordinary records about twice as slow.)
 class GidTable {
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -37,8 +38,7 @@ public:
         slots_.assign(capacity, Slot{0, kNone});
         mask_ = capacity - 1;
         shift_ = 64 - bits;
-        for (auto& table : tables_)
-            for (auto& entry : table) entry = splitMix(seed);
+        multiplier_ = splitMix(seed) | 1;
     }
 
     // Starts loading the slot where a lookup of `gid` begins; the table is far larger than
@@ -89,15 +89,13 @@ private:
     }
 
     std::size_t home(std::uint32_t gid) const {
-        const std::uint64_t h = tables_[0][gid & 0xFF] ^ tables_[1][(gid >> 8) & 0xFF] ^
-                                tables_[2][(gid >> 16) & 0xFF] ^ tables_[3][gid >> 24];
-        return static_cast<std::size_t>(h >> shift_);
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(gid) * multiplier_) >> shift_);
     }
 
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     int shift_ = 60;
-    std::array<std::array<std::uint64_t, 256>, 4> tables_{};
+    std::uint64_t multiplier_ = 0x9E3779B97F4A7C15ull;
 };
 
 inline std::uint64_t GidTable::randomSeed() {

@@ -319,7 +319,7 @@ constexpr std::size_t kDefaultChunkRecords = 1024;
 // Below this many records a pass takes less time than starting threads.
 constexpr std::size_t kRecordsPerThread = 16384;
 constexpr unsigned kMaxThreads = 16;
-constexpr std::size_t kPrefetchDistance = 6;
+constexpr std::size_t kPrefetchDistance = 16;
 
 void prefetchPayload(const Record& r) {
 #if defined(__GNUC__) || defined(__clang__)

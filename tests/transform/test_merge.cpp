@@ -1,4 +1,5 @@
 #include "transform/merge.h"
+#include "transform/gidtable.h"
 
 #include "core/reader.h"
 #include "core/vocabulary.h"
@@ -6,6 +7,8 @@
 #include "records.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tallow {
 namespace {
@@ -339,3 +342,43 @@ TEST(Merge, DatabaseWithItsOwnSavedCopyCollidesEverywhereWithoutConflict) {
 
 }  // namespace
 }  // namespace tallow
+
+using tallow::GidTable;
+
+// The gid table behind merging holds every gid apart whatever its seed and whatever the
+// gids have in common: the extremes, runs, gids that agree in their low or high bits,
+// and gids a golden-ratio multiplicative hash sends to the same few slots.
+TEST(GidTable, KeepsEveryGidApart) {
+    std::vector<std::uint32_t> gids = {0, 1, 0xFFFFFFFEu, 0xFFFFFFFFu, 0x80000000u};
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        gids.push_back(0x100000 + i);
+        gids.push_back(i << 20);
+        gids.push_back((i << 24) | 0x5a5a5a);
+    }
+    // Gids whose golden-ratio products agree in their top twelve bits: each lies a
+    // Fibonacci number after the one before.
+    const std::uint64_t fibonacci[] = {1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1597, 2584,
+                                       4181, 6765, 10946, 17711};
+    for (std::uint64_t gid = 0, found = 0; found < 600; ++found) {
+        for (std::uint64_t step : fibonacci) {
+            if (((gid + step) * 0x9E3779B97F4A7C15ull) >> 52 == 0) {
+                gid += step;
+                break;
+            }
+        }
+        gids.push_back(static_cast<std::uint32_t>(gid));
+    }
+    std::sort(gids.begin(), gids.end());
+    gids.erase(std::unique(gids.begin(), gids.end()), gids.end());
+    for (std::uint64_t seed : {std::uint64_t(0), std::uint64_t(1), GidTable::randomSeed()}) {
+        GidTable table(gids.size(), seed);
+        for (std::size_t i = 0; i < gids.size(); ++i)
+            ASSERT_EQ(table.findOrInsert(gids[i], static_cast<std::uint32_t>(i)), GidTable::kNone) << gids[i];
+        for (std::size_t i = 0; i < gids.size(); ++i) {
+            ASSERT_EQ(table.find(gids[i]), i);
+            ASSERT_EQ(table.findOrInsert(gids[i], 7), i);
+        }
+        EXPECT_EQ(table.find(2), GidTable::kNone);
+        EXPECT_EQ(table.find(0x7FFFFFFFu), GidTable::kNone);
+    }
+}
