@@ -34,8 +34,9 @@ void appendHex(QString& out, const char* prefix, unsigned value, int digits) {
 }  // namespace
 
 bool hasKeptBytes(const QString& name) {
-    for (const QChar c : name)
-        if (isKeptByte(c.unicode())) return true;
+    // A low surrogate after a high one is half of a character beyond U+FFFF, not a kept byte.
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (isKeptByte(name[i].unicode()) && (i == 0 || !name[i - 1].isHighSurrogate())) return true;
     return false;
 }
 

@@ -23,12 +23,14 @@ NotesMap& DocumentCommand::notes() const { return window_.m_notes; }
 
 void DocumentCommand::showRecords(const std::vector<int>& records) const {
     window_.m_model->refresh();
+    window_.sizeColumnsToData(true);  // a wider value widens its column
     window_.updateStatusLine();
     window_.selectRecords(records);
 }
 
 void DocumentCommand::showNewDatabase() const {
     window_.m_model->setDatabase(&window_.m_database);
+    window_.sizeColumnsToData(true);
     window_.updateStatusLine();
     window_.selectRecords({0});
 }
@@ -39,6 +41,7 @@ void DocumentCommand::applyNote(std::uint32_t gid, const std::optional<QString>&
 
 void DocumentCommand::showNote(int record) const {
     window_.m_model->refresh();
+    window_.sizeColumnsToData(true);
     window_.selectRecords({record});
 }
 

@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(readFileBytes((path + ".notes").toStdString()), Bytes(notes.begin(), notes.end()));
         if (Command(command) == ExportRange) QCOMPARE(onDisk.records.size(), std::size_t{2});
         if (Command(command) == SaveAs40) {
-            const QList<Prompt> summaries = prompter_->ofKind(QStringLiteral("summary"));
+            const QList<Prompt> summaries = prompter_->ofKind(QStringLiteral("report"));
             QCOMPARE(summaries.size(), 1);
             QVERIFY(!summaries.first().text.contains(QStringLiteral("unchanged")));
         }

@@ -171,11 +171,11 @@ private slots:
         QTest::newRow("merge") << IndexList{2}
                                << kMerge
                                << QStringList{"openFileNames=@b.idx|@newer.idx",
-                                              "item=last   (later files override)", "summary"}
+                                              "item=last   (later files override)", "report"}
                                << "Merge 2 files" << IndexList{0} << IndexList{0} << true;
         QTest::newRow("harvest") << IndexList{2} << kHarvest
                                  << QStringList{"openFileName=@newer.idx", "item=overwrite (harvested newer records win)",
-                                                "summary"}
+                                                "report"}
                                  << "Harvest newer.idx" << IndexList{0} << IndexList{0} << true;
         QTest::newRow("note") << IndexList{1} << kNote << QStringList{"multiLineText=a note"}
                               << "Edit note of idx 1 (gid 0x0000000b)" << IndexList{1} << IndexList{1} << false;
@@ -453,13 +453,13 @@ private slots:
         if (command == QLatin1String("open")) window_->openDatabase(path);
         else if (command == QLatin1String("save")) trigger(window_.get(), "&Save");
         else if (command == QLatin1String("merge"))
-            run(kMerge, {"openFileNames=" + other, "item=first  (current + earlier files win)", "summary"});
+            run(kMerge, {"openFileNames=" + other, "item=first  (current + earlier files win)", "report"});
         else if (command == QLatin1String("harvest"))
-            run(kHarvest, {"openFileName=" + newer, "item=keep current (4.0 records win on collision)", "summary"});
+            run(kHarvest, {"openFileName=" + newer, "item=keep current (4.0 records win on collision)", "report"});
         else if (command == QLatin1String("saveAs40"))
             run(QStringLiteral("Save As AOL &4.0 (down-convert)..."),
                 {QStringLiteral("item=Keep everything \u2014 carry binary through unchanged (lossless)"),
-                 "saveFileName=" + pathOf("out.idx"), "summary"});
+                 "saveFileName=" + pathOf("out.idx"), "report"});
         else
             run(kExportRange, {"integer=1", "integer=2", "saveFileName=" + pathOf("out.idx")});
         setBusyWorkHook(nullptr);
