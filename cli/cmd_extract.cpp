@@ -63,12 +63,7 @@ int runExtract(const QStringList& args) {
     if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 2, code)) return code;
 
     std::uint8_t typeLetter = 0;
-    if (parser.isSet(typeOption)) {
-        const QString type = parser.value(typeOption);
-        if (type.size() != 1 || type.at(0).unicode() > 0xFF)
-            return fail(QStringLiteral("--type takes a single type letter, such as a, p, t, b or l"), kExitUsage);
-        typeLetter = static_cast<std::uint8_t>(type.at(0).unicode());
-    }
+    if (!typeLetterOption(parser, typeOption, QString::fromLatin1(kSynopsis), typeLetter)) return kExitUsage;
 
     const QString path = parser.positionalArguments().at(0);
     const QString dir = parser.positionalArguments().at(1);

@@ -100,12 +100,7 @@ int runList(const QStringList& args) {
         return usageError(QStringLiteral("--json and --jsonl exclude each other"), synopsis);
 
     std::uint8_t typeLetter = 0;
-    if (parser.isSet(typeOption)) {
-        const QString type = parser.value(typeOption);
-        if (type.size() != 1 || type.at(0).unicode() > 0xFF)
-            return usageError(QStringLiteral("--type takes a single type letter, such as a, p, t, b or l"), synopsis);
-        typeLetter = static_cast<std::uint8_t>(type.at(0).unicode());
-    }
+    if (!typeLetterOption(parser, typeOption, synopsis, typeLetter)) return kExitUsage;
 
     const QString path = parser.positionalArguments().at(0);
     const auto db = loadValid(path);

@@ -305,6 +305,19 @@ NotesMap readNotesBeside(const QString& databasePath) {
     return notes;
 }
 
+bool typeLetterOption(const QCommandLineParser& parser, const QCommandLineOption& option, const QString& synopsis,
+                      std::uint8_t& letter) {
+    letter = 0;
+    if (!parser.isSet(option)) return true;
+    const QString type = parser.value(option);
+    if (type.size() != 1 || type.at(0).unicode() > 0xFF) {
+        usageError(QStringLiteral("--type takes a single type letter, such as a, p, t, b or l"), synopsis);
+        return false;
+    }
+    letter = static_cast<std::uint8_t>(type.at(0).unicode());
+    return true;
+}
+
 QString typeLetterText(std::uint8_t letter) { return QString(QChar(static_cast<char16_t>(letter))); }
 
 QJsonValue knownTypeName(std::uint8_t letter) {

@@ -140,6 +140,11 @@ bool writeFileReplacing(const std::string& path, const QByteArray& data, QString
 // sidecar that is missing, unreadable or not a regular file counts as none.
 NotesMap readNotesBeside(const QString& databasePath);
 
+// The letter given to --type (0 when the option is not set); false, with a usage error
+// printed, when it is not a single type letter.
+bool typeLetterOption(const QCommandLineParser& parser, const QCommandLineOption& option, const QString& synopsis,
+                      std::uint8_t& letter);
+
 // --- JSON values shared by the commands ---
 
 // A type letter as the one-character string it is.

@@ -15,6 +15,21 @@
 
 namespace tallow::testing::editing {
 
+// The texts of the commands the editing tests pick from the menus.
+inline const QString kAdd = QStringLiteral("&Add record...");
+inline const QString kDelete = QStringLiteral("&Delete record");
+inline const QString kFlags = QStringLiteral("Edit &flags...");
+inline const QString kNote = QStringLiteral("Record &note...");
+inline const QString kReplace = QStringLiteral("&Replace data...");
+inline const QString kExportData = QStringLiteral("&Export data...");
+inline const QString kExportRange = QStringLiteral("Export &records to .idx...");
+inline const QString kCopy = QStringLiteral("&Copy rows");
+inline const QString kMerge = QStringLiteral("&Merge files into current...");
+inline const QString kHarvest = QStringLiteral("&Harvest newer DB into current...");
+inline const QString kSaveAs40 = QStringLiteral("Save As AOL &4.0 (down-convert)...");
+inline const QString kRevert = QStringLiteral("Re&vert to Saved...");
+inline const QString kDbFilter = QStringLiteral("AOL databases (*.idx);;All files (*)");
+
 // Scripts answers from short steps, so that tables of cases can hold whole dialog runs:
 //   "text=0x2a"        accept an input dialog with this text (also item, multiLineText)
 //   "text!"            cancel an input dialog (also item, multiLineText, integer)

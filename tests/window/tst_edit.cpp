@@ -22,13 +22,6 @@ using GidList = QList<std::uint32_t>;
 
 namespace {
 
-const QString kAdd = QStringLiteral("&Add record...");
-const QString kDelete = QStringLiteral("&Delete record");
-const QString kFlags = QStringLiteral("Edit &flags...");
-const QString kReplace = QStringLiteral("&Replace data...");
-const QString kExportData = QStringLiteral("&Export data...");
-const QString kExportRange = QStringLiteral("Export &records to .idx...");
-const QString kDbFilter = QStringLiteral("AOL databases (*.idx);;All files (*)");
 
 // 0: text, 1: coded binary (plain bytes 01 02 03), 2: picture.
 FileBuilder threeRecords() {

@@ -21,10 +21,6 @@ using Header = std::array<std::uint32_t, 4>;
 
 namespace {
 
-const QString kMerge = QStringLiteral("&Merge files into current...");
-const QString kHarvest = QStringLiteral("&Harvest newer DB into current...");
-const QString kSaveAs40 = QStringLiteral("Save As AOL &4.0 (down-convert)...");
-const QString kDbFilter = QStringLiteral("AOL databases (*.idx);;All files (*)");
 const QString kFirstWins = QStringLiteral("first  (current + earlier files win)");
 const QString kLastWins = QStringLiteral("last   (later files override)");
 const QString kKeepCurrent = QStringLiteral("keep current (4.0 records win on collision)");

@@ -32,14 +32,6 @@ using GidList = QList<std::uint32_t>;
 
 namespace {
 
-const QString kAdd = QStringLiteral("&Add record...");
-const QString kDelete = QStringLiteral("&Delete record");
-const QString kFlags = QStringLiteral("Edit &flags...");
-const QString kNote = QStringLiteral("Record &note...");
-const QString kReplace = QStringLiteral("&Replace data...");
-const QString kExportData = QStringLiteral("&Export data...");
-const QString kExportRange = QStringLiteral("Export &records to .idx...");
-const QString kCopy = QStringLiteral("&Copy rows");
 
 FileBuilder twelveRecords() {
     FileBuilder file;

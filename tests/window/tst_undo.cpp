@@ -31,15 +31,6 @@ using IndexList = QList<int>;
 
 namespace {
 
-const QString kAdd = QStringLiteral("&Add record...");
-const QString kDelete = QStringLiteral("&Delete record");
-const QString kFlags = QStringLiteral("Edit &flags...");
-const QString kNote = QStringLiteral("Record &note...");
-const QString kReplace = QStringLiteral("&Replace data...");
-const QString kMerge = QStringLiteral("&Merge files into current...");
-const QString kHarvest = QStringLiteral("&Harvest newer DB into current...");
-const QString kExportRange = QStringLiteral("Export &records to .idx...");
-const QString kRevert = QStringLiteral("Re&vert to Saved...");
 
 // 0: text, 1: coded binary, 2: picture, 3: a record cut short (declared 1000, holds 5 bytes).
 FileBuilder fourRecords() {
