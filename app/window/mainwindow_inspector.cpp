@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <new>
+
 namespace tallow {
 
 namespace {
@@ -37,7 +39,14 @@ void MainWindow::onSelectionChanged() {
         return;
     }
     for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane}) pane->setPlaceholderText(QString());
-    inspectRecord(index);
+    try {
+        inspectRecord(index);
+    } catch (const std::bad_alloc&) {
+        // A record too large for the memory left: say so in the panes and keep the document.
+        clearPanes();
+        for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane})
+            pane->setPlaceholderText(QStringLiteral("Not enough memory to show this record."));
+    }
 }
 
 void MainWindow::clearInspector() {
