@@ -15,6 +15,18 @@ using namespace fixture;
 
 constexpr unsigned kAlarmSeconds = 30;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Runs the CLI with an alarm (a hang ends by SIGALRM, exit code -1) and optional memory limit.
 RunResult cliBounded(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                      std::optional<rlim_t> addressSpace = std::nullopt) {
@@ -84,7 +96,10 @@ TEST_P(StrangeInputs, NeverHangNorFloodAndSayWhy) {
     if (std::string(c.command) == "atoms") args.push_back("0");
     std::vector<std::string> env;
     if (where == "atoms") env.push_back("AOLDB_ATOMS=" + strange.string());
-    const std::optional<rlim_t> memory = c.kind == Kind::Sparse5GiB ? std::optional<rlim_t>(rlim_t{2} << 30) : std::nullopt;
+    // Under AddressSanitizer the program reserves terabytes of shadow address space at start, so
+    // an address-space limit would end it before it reads anything; the refusal is still checked.
+    const std::optional<rlim_t> memory =
+        c.kind == Kind::Sparse5GiB && !kAddressSanitizer ? std::optional<rlim_t>(rlim_t{2} << 30) : std::nullopt;
 
     const RunResult r = cliBounded(args, env, memory);
     ASSERT_NE(r.exitCode, -1) << "ended by a signal (a hang ends by the alarm)\n" << r.err;

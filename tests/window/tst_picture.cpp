@@ -318,9 +318,13 @@ private slots:
         showRecord(2);
         QCOMPARE(window_->currentPicture().size(), sourceImage().size());
         QCOMPARE(window_->imageLabel()->text(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(converter)) ||
-                                     fileLines(QStringLiteral("/proc/%1/status").arg(converter)).filter(QStringLiteral("State:\tZ")).size() == 1,
-                                 5000);
+        // Gone, a zombie, or (its number taken again by a busy machine) some other program.
+        const auto converterEnded = [converter] {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(converter));
+            if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("limnconv-standin")) return true;
+            return fileLines(QStringLiteral("/proc/%1/status").arg(converter)).filter(QStringLiteral("State:\tZ")).size() == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(converterEnded(), 5000);
         // Only the picture that was shown is logged; the dropped one never reports back.
         QTest::qWait(50);
         QCOMPARE(fileLines(logPath_), QStringList{logLine('p', "PNG", "payload+native")});

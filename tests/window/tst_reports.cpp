@@ -48,7 +48,6 @@ void whenModal(std::function<void(QWidget*)> act, bool* seen) {
     deadline->start(10000);
 }
 
-bool isFixedPitch(const QFont& font) { return QFontInfo(font).fixedPitch(); }
 
 }  // namespace
 
@@ -71,7 +70,7 @@ private slots:
             QCOMPARE(dialog->reportView()->toPlainText(), report);
             QVERIFY(dialog->reportView()->isReadOnly());
             QCOMPARE(dialog->reportView()->lineWrapMode(), QPlainTextEdit::NoWrap);
-            QVERIFY(isFixedPitch(dialog->reportView()->font()));
+            QCOMPARE(dialog->reportView()->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
             // Much wider than a message box, and the user can make it wider still.
             QVERIFY2(dialog->width() >= 600, qPrintable(QString::number(dialog->width())));
             QVERIFY(dialog->isSizeGripEnabled());
