@@ -32,37 +32,29 @@ int runExportSqlite(const QStringList& args) {
     const QString out = parser.positionalArguments().at(1);
     const auto db = loadValid(path);
     if (!db) return kExitFailed;
-    NotesMap notes;
-    loadNotesFile(notesPathFor(path), notes);
+    const NotesMap notes = readNotesBeside(path);
     AtomTable table;
     loadAtomTableFile(table);
 
     SqliteExportOptions options;
     options.force = parser.isSet(forceOption);
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    bool drawn = false;
-    const SqliteExportReport report =
-        exportSqlite(*db, &notes, table, out, options, [&](std::size_t done, std::size_t total) {
-            if (terminal) {
-                std::fprintf(stderr, "\rtallowmere-cli: exporting %zu/%zu", done, total);
-                std::fflush(stderr);
-                drawn = true;
-            }
-            return true;
-        });
-    if (drawn) std::fputc('\n', stderr);
+    SqliteExportReport report;
+    {
+        TerminalProgress progress("exporting");
+        report = exportSqlite(*db, &notes, table, out, options, std::ref(progress));
+    }
     if (!report.ok) {
-        if (report.refused && !options.force && report.error.endsWith(QLatin1String(" exists")))
+        if (report.forceWouldWrite)
             return fail(report.error + QStringLiteral(" (use --force to replace it)"));
         return fail(report.error);
     }
     if (parser.isSet(jsonOption)) {
-        printJson(QJsonObject{{QStringLiteral("output"), out},
+        printJson(QJsonObject{{QStringLiteral("output"), shown(out)},
                                            {QStringLiteral("records"), static_cast<qint64>(report.records)},
                                            {QStringLiteral("issues"), static_cast<qint64>(report.issues)}});
         return kExitOk;
     }
-    printText(QStringLiteral("wrote %1 (%2 records, %3 issues)").arg(out).arg(report.records).arg(report.issues));
+    printText(QStringLiteral("wrote %1 (%2 records, %3 issues)").arg(shown(out)).arg(report.records).arg(report.issues));
     return kExitOk;
 }
 

@@ -21,26 +21,6 @@ namespace {
 
 constexpr const char* kSynopsis = "extract FILE DIR [--filter TEXT] [--type L] [--force] [--json]";
 
-// "\rextracting 120/906" on a terminal; nothing otherwise.
-class TerminalProgress {
-public:
-    TerminalProgress() : shown_(::isatty(STDERR_FILENO) == 1) {}
-    ~TerminalProgress() {
-        if (shown_ && drawn_) std::fputc('\n', stderr);
-    }
-    bool operator()(std::size_t done, std::size_t total) {
-        if (!shown_) return true;
-        std::fprintf(stderr, "\rtallowmere-cli: extracting %zu/%zu", done, total);
-        std::fflush(stderr);
-        drawn_ = true;
-        return true;
-    }
-
-private:
-    bool shown_;
-    bool drawn_ = false;
-};
-
 int runExtract(const QStringList& args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
@@ -69,8 +49,7 @@ int runExtract(const QStringList& args) {
     const QString dir = parser.positionalArguments().at(1);
     const auto db = loadValid(path);
     if (!db) return kExitFailed;
-    NotesMap notes;
-    loadNotesFile(notesPathFor(path), notes);
+    const NotesMap notes = readNotesBeside(path);
     AtomTable table;
     loadAtomTableFile(table);
 
@@ -79,11 +58,11 @@ int runExtract(const QStringList& args) {
     options.force = parser.isSet(forceOption);
     ExtractReport report;
     {
-        TerminalProgress progress;
+        TerminalProgress progress("extracting");
         report = extractRecords(*db, rows, dir, table, options, std::ref(progress));
     }
     if (!report.ok) {
-        if (report.refused && !options.force && report.error.endsWith(QLatin1String(" is not empty")))
+        if (report.forceWouldWrite)
             return fail(report.error + QStringLiteral(" (use --force to write into it)"));
         return fail(report.error);
     }
@@ -94,10 +73,10 @@ int runExtract(const QStringList& args) {
         QJsonObject methods;
         for (const auto& [name, count] : byMethod) methods.insert(name, count);
         printJson(QJsonObject{
-                                   {QStringLiteral("dir"), dir},
+                                   {QStringLiteral("dir"), shown(dir)},
                                    {QStringLiteral("records"), static_cast<qint64>(report.rows.size())},
                                    {QStringLiteral("methods"), methods},
-                                   {QStringLiteral("manifest"), QStringLiteral("%1/%2").arg(dir, kManifestCsvName)},
+                                   {QStringLiteral("manifest"), QStringLiteral("%1/%2").arg(shown(dir), kManifestCsvName)},
                                });
         return kExitOk;
     }
@@ -105,7 +84,7 @@ int runExtract(const QStringList& args) {
     for (const auto& [name, count] : byMethod) parts << QStringLiteral("%1 %2").arg(count).arg(name);
     printText(QStringLiteral("wrote %1 files to %2%3")
                  .arg(report.rows.size())
-                 .arg(dir, parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + ')'));
+                 .arg(shown(dir), parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + ')'));
     return kExitOk;
 }
 

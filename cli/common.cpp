@@ -305,6 +305,20 @@ NotesMap readNotesBeside(const QString& databasePath) {
     return notes;
 }
 
+TerminalProgress::TerminalProgress(const char* verb) : verb_(verb), shown_(::isatty(STDERR_FILENO) == 1) {}
+
+TerminalProgress::~TerminalProgress() {
+    if (shown_ && drawn_) std::fputc('\n', stderr);
+}
+
+bool TerminalProgress::operator()(std::size_t done, std::size_t total) {
+    if (!shown_) return true;
+    std::fprintf(stderr, "\rtallowmere-cli: %s %zu/%zu", verb_, done, total);
+    std::fflush(stderr);
+    drawn_ = true;
+    return true;
+}
+
 bool typeLetterOption(const QCommandLineParser& parser, const QCommandLineOption& option, const QString& synopsis,
                       std::uint8_t& letter) {
     letter = 0;

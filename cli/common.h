@@ -145,6 +145,23 @@ NotesMap readNotesBeside(const QString& databasePath);
 bool typeLetterOption(const QCommandLineParser& parser, const QCommandLineOption& option, const QString& synopsis,
                       std::uint8_t& letter);
 
+// Progress of a long command on standard error ("\rtallowmere-cli: VERB 120/906") when it is
+// a terminal, nothing otherwise; the line is ended when the progress goes away.
+class TerminalProgress {
+public:
+    explicit TerminalProgress(const char* verb);
+    ~TerminalProgress();
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+    // Always true: the command goes on.
+    bool operator()(std::size_t done, std::size_t total);
+
+private:
+    const char* verb_;
+    bool shown_;
+    bool drawn_ = false;
+};
+
 // --- JSON values shared by the commands ---
 
 // A type letter as the one-character string it is.

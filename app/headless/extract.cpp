@@ -324,6 +324,7 @@ int openOutputFolder(const QString& dir, bool force, ExtractReport& report) {
         const int entries = folderHasEntries(fd);
         if (entries != 0) {
             report.refused = entries > 0;
+            report.forceWouldWrite = entries > 0;
             report.error = entries > 0 ? QStringLiteral("%1 is not empty").arg(dir)
                                        : QStringLiteral("could not read %1: %2").arg(dir, systemReason(errno));
             ::close(fd);

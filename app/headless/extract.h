@@ -99,6 +99,7 @@ using ProgressFn = std::function<bool(std::size_t done, std::size_t total)>;
 struct ExtractReport {
     bool ok = false;
     bool refused = false;    // the folder was not empty (or not a folder): nothing written
+    bool forceWouldWrite = false;  // refused only because the folder holds files
     bool cancelled = false;  // stopped by the progress callback: complete files and a manifest of them
     QString error;           // why it failed, in words fit for a message
     std::size_t requested = 0;

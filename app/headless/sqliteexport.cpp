@@ -325,7 +325,10 @@ SqliteExportReport exportSqlite(const Database& db, const NotesMap* notes, const
     if (::stat(out.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return refuse(QStringLiteral("%1 is not a regular file").arg(outPath));
         if (sameFile(out, db.path)) return refuse(QStringLiteral("%1 is the database being exported").arg(outPath));
-        if (!options.force) return refuse(QStringLiteral("%1 exists").arg(outPath));
+        if (!options.force) {
+            report.forceWouldWrite = true;
+            return refuse(QStringLiteral("%1 exists").arg(outPath));
+        }
     }
 
     // A folder of our own beside the target: nobody else can put or swap a file in it.

@@ -20,6 +20,7 @@ struct SqliteExportOptions {
 struct SqliteExportReport {
     bool ok = false;
     bool refused = false;    // the target exists, is the database itself, or is not a file
+    bool forceWouldWrite = false;  // refused only because the target exists
     bool cancelled = false;  // stopped by the progress callback; nothing left behind
     QString error;           // why it failed, in words fit for a message
     std::size_t records = 0;

@@ -43,6 +43,16 @@ void ScriptedWindow::open() {
     window->show();
 }
 
+QString ScriptedWindow::pathOf(const QString& name) const {
+    return QString::fromStdString(dir->file(name.toStdString()));
+}
+
+QString ScriptedWindow::openFile(const FileBuilder& file, const QString& name) {
+    const QString path = writeDatabase(*dir, name, file);
+    window->openDatabase(path);
+    return path;
+}
+
 void ScriptedWindow::close() {
     const int unexpected = prompter ? prompter->unexpected : 0;
     const int unanswered = prompter ? prompter->unanswered() : 0;

@@ -49,6 +49,10 @@ struct ScriptedWindow {
     std::unique_ptr<MainWindow> window;
 
     void open();
+    // A path in the test's folder.
+    QString pathOf(const QString& name) const;
+    // Writes `file` into the test's folder as `name`, opens it in the window, and returns its path.
+    QString openFile(const fixture::FileBuilder& file, const QString& name = QStringLiteral("main.idx"));
     // Releases all three, then fails the test if a prompt was unexpected or left unanswered.
     void close();
 };

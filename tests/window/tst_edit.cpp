@@ -57,11 +57,9 @@ private:
     std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
     std::unique_ptr<MainWindow>& window_ = scripted_.window;
 
-    QString pathOf(const QString& name) const { return QString::fromStdString(dir_->file(name.toStdString())); }
+    QString pathOf(const QString& name) const { return scripted_.pathOf(name); }
     QString open(const FileBuilder& file, const QString& name = QStringLiteral("main.idx")) {
-        const QString path = writeDatabase(*dir_, name, file);
-        window_->openDatabase(path);
-        return path;
+        return scripted_.openFile(file, name);
     }
     void writeFile(const QString& name, const QByteArray& content) {
         writeFileBytes(dir_->file(name.toStdString()), Bytes(content.begin(), content.end()));

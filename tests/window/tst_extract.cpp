@@ -73,12 +73,8 @@ private:
     std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
     std::unique_ptr<MainWindow>& window_ = scripted_.window;
 
-    QString pathOf(const QString& name) const { return QString::fromStdString(dir_->file(name.toStdString())); }
-    QString open(const FileBuilder& file) {
-        const QString path = writeDatabase(*dir_, QStringLiteral("main.idx"), file);
-        window_->openDatabase(path);
-        return path;
-    }
+    QString pathOf(const QString& name) const { return scripted_.pathOf(name); }
+    QString open(const FileBuilder& file) { return scripted_.openFile(file); }
 
 private slots:
     void init() { scripted_.open(); }

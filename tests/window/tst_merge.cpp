@@ -89,12 +89,10 @@ private:
     std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
     std::unique_ptr<MainWindow>& window_ = scripted_.window;
 
-    QString pathOf(const QString& name) const { return QString::fromStdString(dir_->file(name.toStdString())); }
+    QString pathOf(const QString& name) const { return scripted_.pathOf(name); }
     QString write(const QString& name, const FileBuilder& file) { return writeDatabase(*dir_, name, file); }
     QString open(const FileBuilder& file, const QString& name = QStringLiteral("a.idx")) {
-        const QString path = write(name, file);
-        window_->openDatabase(path);
-        return path;
+        return scripted_.openFile(file, name);
     }
     void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     const Database& db() const { return window_->database(); }

@@ -50,11 +50,7 @@ private:
     std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
     std::unique_ptr<MainWindow>& window_ = scripted_.window;
 
-    QString open(const FileBuilder& file) {
-        const QString path = writeDatabase(*dir_, QStringLiteral("main.idx"), file);
-        window_->openDatabase(path);
-        return path;
-    }
+    QString open(const FileBuilder& file) { return scripted_.openFile(file); }
     void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     QTableView* table() const { return window_->tableView(); }
     QPoint centreOfRecord(int record) const {

@@ -94,12 +94,8 @@ private:
     std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
     std::unique_ptr<MainWindow>& window_ = scripted_.window;
 
-    QString pathOf(const QString& name) const { return QString::fromStdString(dir_->file(name.toStdString())); }
-    QString open(const FileBuilder& file) {
-        const QString path = writeDatabase(*dir_, QStringLiteral("main.idx"), file);
-        window_->openDatabase(path);
-        return path;
-    }
+    QString pathOf(const QString& name) const { return scripted_.pathOf(name); }
+    QString open(const FileBuilder& file) { return scripted_.openFile(file); }
     void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     QAction* undoAction() const { return window_->findChild<QAction*>(QStringLiteral("undoAction")); }
     QAction* redoAction() const { return window_->findChild<QAction*>(QStringLiteral("redoAction")); }
