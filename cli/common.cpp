@@ -3,6 +3,7 @@
 #include "app/headless/filenames.h"
 #include "app/headless/notes.h"
 #include "core/reader.h"
+#include "core/safefile.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
 
@@ -252,51 +253,15 @@ QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome&
 }
 
 bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error) {
-    std::string target = path;
-    struct stat st {};
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? systemReason(EISDIR) : QStringLiteral("not a regular file");
-        return false;
-    }
-    // A link is followed: the file it points to is replaced, the link stays.
-    if (exists) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = systemReason(errno);
-        return false;
-    }
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    int failed = 0;
-    for (qsizetype done = 0; !failed && done < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done));
-        if (n > 0) done += n;
-        else if (n < 0 && errno == EINTR) continue;
-        else failed = n < 0 ? errno : EIO;
-    }
-    if (!failed && ::fchmod(fd, mode) != 0) failed = errno;
-    if (!failed && ::fsync(fd) != 0) failed = errno;
-    if (::close(fd) != 0 && !failed) failed = errno;
-    if (!failed && ::rename(temp.c_str(), target.c_str()) != 0) failed = errno;
-    if (failed) {
-        ::unlink(temp.c_str());
-        error = systemReason(failed);
-        return false;
-    }
-    return true;
+    ReplaceRequest request;
+    request.path = path;
+    request.produce = [&data](ByteSink& sink) {
+        return sink.put(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
+    };
+    ReplaceResult result;
+    if (replaceFileSafely(request, result)) return true;
+    error = QString::fromStdString(result.error);
+    return false;
 }
 
 NotesMap readNotesBeside(const QString& databasePath) {

@@ -132,8 +132,9 @@ SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet = f
 // {"output": OUT, "records": N, "backup": PATH or null}
 QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome& saved);
 
-// Writes bytes to a new file beside `path` and renames it over `path`; false with the
-// system's reason in `error` when any step fails, with no file left behind.
+// Replaces `path` with the bytes through the safe replacement the database saves use (the
+// file keeps its owner, mode and links; a target that is not a regular file is refused);
+// false with the reason in `error`, with no file left behind.
 bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error);
 
 // The notes beside a database (PATH.notes), read and written by the bytes of its name. A

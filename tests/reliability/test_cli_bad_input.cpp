@@ -308,7 +308,7 @@ TEST(PictureOutput, UnwritablePlacesFailWithoutAFile) {
     };
     const Case cases[] = {
         {(dir.path() / "missing" / "out.png").string(), false, "No such file or directory"},
-        {(dir.path() / "folder.png").string(), false, "Is a directory"},
+        {(dir.path() / "folder.png").string(), false, "not a regular file"},
         {(dir.path() / "locked" / "out.png").string(), true, "Permission denied"},
     };
     for (const Case& c : cases) {
