@@ -156,7 +156,6 @@ int fail(const QString& message, int code) {
 
 void warn(const QString& message) { writeErr(QStringLiteral("tallowmere-cli: ") + escapeControls(message, true)); }
 
-QString systemReason(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
 
 std::string toPath(const QString& path) { return fileNameBytes(path).toStdString(); }
 

@@ -12,6 +12,7 @@
 // reported by finishOutput() as a failure. Text output never carries raw control
 // characters from file contents: printText() escapes them, keeping line feeds and tabs.
 
+#include "app/headless/filenames.h"
 #include "app/headless/notes.h"
 #include "core/database.h"
 
@@ -80,8 +81,6 @@ int fail(const QString& message, int code = kExitFailed);
 // The same, for messages that do not end the command ("Skipping ...", warnings).
 void warn(const QString& message);
 
-// The system's text for an errno value ("No such file or directory").
-QString systemReason(int errnum);
 
 // --- Names ---
 

@@ -230,7 +230,6 @@ QByteArray manifestJson(const std::vector<ManifestRow>& rows) {
 
 // ---- writing ------------------------------------------------------------------------------
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 namespace {
 

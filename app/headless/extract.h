@@ -114,7 +114,5 @@ ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes
                              const AtomTable& table, const ExtractOptions& options,
                              const ProgressFn& progress = {});
 
-// The system's reason for the last failed call (errno), as text.
-QString systemReason(int error);
 
 }  // namespace tallow

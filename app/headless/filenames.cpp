@@ -1,5 +1,7 @@
 #include "app/headless/filenames.h"
 
+#include <cstring>
+
 namespace tallow {
 namespace {
 
@@ -96,5 +98,7 @@ QString escapeControls(const QString& text, bool keepLayout) {
     }
     return out;
 }
+
+QString systemReason(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
 
 }  // namespace tallow

@@ -24,6 +24,9 @@ QString escapeControls(const QString& text, bool keepLayout = false);
 // fileNameBytes() hands back: such a name does not survive being stored as plain text.
 bool hasKeptBytes(const QString& name);
 
+// The system's text for an errno value ("No such file or directory").
+QString systemReason(int errnum);
+
 // A name as it is shown in messages: escapeControls(name).
 inline QString shownFileName(const QString& name) { return escapeControls(name); }
 
