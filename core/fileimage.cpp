@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <functional>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -36,12 +40,7 @@ public:
         void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) return;
 #ifdef MADV_HUGEPAGE
-        if (capacity_ >= (2u << 20)) {
-            ::madvise(p, capacity_, MADV_HUGEPAGE);
-            // Fault the whole buffer in at once, before the read: far quicker and steadier than
-            // taking the faults one by one inside the read. Older kernels refuse; that is fine.
-            ::madvise(p, capacity_, kPopulateWrite);
-        }
+        if (capacity_ >= (2u << 20)) ::madvise(p, capacity_, MADV_HUGEPAGE);
 #endif
         data_ = static_cast<std::uint8_t*>(p);
     }
@@ -136,6 +135,75 @@ ssize_t readUpTo(int fd, std::uint8_t* out, std::size_t size) {
     return static_cast<ssize_t>(got);
 }
 
+// The same from position `at`, leaving the file position alone.
+ssize_t readUpToAt(int fd, std::uint8_t* out, std::size_t size, std::uint64_t at) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Faults in `size` bytes at `out` before they are written: far quicker and steadier than
+// taking the faults one by one inside the read. Older kernels refuse; that is fine.
+void populate(std::uint8_t* out, std::size_t size) {
+    if (size >= (2u << 20)) ::madvise(out, size, kPopulateWrite);
+}
+
+// Most of reading a big file is the kernel clearing fresh pages and copying from its cache,
+// one core at a time per caller: big files are read in slices on several threads, each
+// faulting in and filling its own part of the buffer. The count read (a file cut shorter
+// meanwhile gives what it holds up to its first gap), or -1 with `err` set.
+ssize_t readWhole(int fd, std::uint8_t* out, std::size_t size, int* err) {
+    constexpr std::size_t kSlice = std::size_t{32} << 20;  // multiple of the 2 MiB page
+    constexpr unsigned kMaxThreads = 8;
+    const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+    const std::size_t slices = std::min<std::size_t>(cores, (size + kSlice - 1) / kSlice);
+    if (slices <= 1) {
+        populate(out, size);
+        const ssize_t n = readUpToAt(fd, out, size, 0);
+        if (n < 0) *err = errno;
+        return n;
+    }
+    const std::size_t huge = std::size_t{2} << 20;
+    const std::size_t each = ((size + slices - 1) / slices + huge - 1) / huge * huge;
+    struct Slice {
+        std::size_t begin = 0, length = 0;
+        ssize_t got = 0;
+        int err = 0;
+    };
+    std::vector<Slice> parts;
+    for (std::size_t begin = 0; begin < size; begin += each) parts.push_back({begin, std::min(each, size - begin)});
+    const auto readSlice = [&](Slice& s) {
+        populate(out + s.begin, s.length);
+        s.got = readUpToAt(fd, out + s.begin, s.length, s.begin);
+        if (s.got < 0) s.err = errno;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t i = 1; i < parts.size(); ++i) helpers.emplace_back(readSlice, std::ref(parts[i]));
+    } catch (const std::system_error&) {
+        // No more threads: this one reads what is left.
+        for (std::size_t i = helpers.size() + 1; i < parts.size(); ++i) readSlice(parts[i]);
+    }
+    readSlice(parts[0]);
+    for (std::thread& helper : helpers) helper.join();
+    std::size_t total = 0;
+    for (const Slice& s : parts) {
+        if (s.got < 0) {
+            *err = s.err;
+            return -1;
+        }
+        total += static_cast<std::size_t>(s.got);
+        if (static_cast<std::size_t>(s.got) < s.length) break;
+    }
+    return static_cast<ssize_t>(total);
+}
+
 }  // namespace
 
 std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path, ReadFailure* failure, std::string* error,
@@ -170,8 +238,9 @@ std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path, ReadF
             const std::size_t expected = static_cast<std::size_t>(st.st_size);
             auto buffer = std::make_shared<MappedBuffer>(expected);
             if (!buffer->ok()) return fail(ReadFailure::OutOfMemory, ENOMEM);
-            const ssize_t got = readUpTo(file.fd, buffer->writable(), expected);
-            if (got < 0) return fail(ReadFailure::ReadError, errno);
+            int err = 0;
+            const ssize_t got = readWhole(file.fd, buffer->writable(), expected, &err);
+            if (got < 0) return fail(ReadFailure::ReadError, err);
             // A file cut shorter meanwhile gives what it holds now.
             buffer->setSize(static_cast<std::size_t>(got));
             return buffer;

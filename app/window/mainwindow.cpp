@@ -191,6 +191,7 @@ void MainWindow::buildFilterToolbar() {
 void MainWindow::buildTable() {
     m_model = new RecordTableModel(this);
     m_proxy = new RecordSortProxy(this);
+    m_model->setNotes(&m_notes);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(RecordTableModel::SortRole);
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);

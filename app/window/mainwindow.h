@@ -163,7 +163,6 @@ private:
     void selectFirstRow();
     void clearPanes();
     QString notesPath() const;
-    void loadNotes();
     void saveNotes();
     // Sets or (nullopt) removes one note and writes the sidecar, merged by gid with what is on disk.
     void applyNoteChange(std::uint32_t gid, const std::optional<QString>& note);

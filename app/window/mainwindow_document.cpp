@@ -32,27 +32,35 @@
 namespace tallow {
 
 void MainWindow::openDatabase(const QString& path) {
-    // The open document stays as it is until the new file has loaded. The system gets the
-    // name's bytes as the user gave them.
-    Database loaded = runBusy(this, QStringLiteral("Opening %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
-                              [&path] { return loadDatabase(fileNameBytes(path).toStdString()); });
-    if (!loaded.valid) {
+    // The open document stays as it is until the new file and its notes have loaded. The
+    // system gets the name's bytes as the user gave them.
+    struct Opened {
+        Database database;
+        NotesMap notes;
+    };
+    Opened opened = runBusy(this, QStringLiteral("Opening %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
+                            [&path] {
+                                Opened result{loadDatabase(fileNameBytes(path).toStdString()), {}};
+                                const QString notes = notesPathFor(path);
+                                if (result.database.valid && !notes.isEmpty()) loadNotesFile(notes, result.notes);
+                                return result;
+                            });
+    if (!opened.database.valid) {
         m_prompter->warning(QStringLiteral("Open failed"),
-                            fileProblemText(shownFileName(path), shownFileName(fileNameFromBytes(loaded.error))));
+                            fileProblemText(shownFileName(path),
+                                            shownFileName(fileNameFromBytes(opened.database.error))));
         return;
     }
-    m_database = std::move(loaded);
-    m_model->setDatabase(&m_database);
+    m_database = std::move(opened.database);
+    m_notes = std::move(opened.notes);
     m_filePath = path;
+    // One reset shows the records with their notes.
+    m_model->setDatabase(&m_database);
     // The steps of the previous document do not apply to this one.
     m_changedOutsideStack = false;
     m_undoStack->clear();
     updateTitle(false);
     m_revertAction->setEnabled(false);
-
-    m_notes.clear();
-    loadNotes();
-    m_model->setNotes(&m_notes);
 
     if (m_model->rowCount() == 0) clearPanes();
     else selectFirstRow();
@@ -185,11 +193,6 @@ int MainWindow::currentRecordIndex() const {
 }
 
 QString MainWindow::notesPath() const { return notesPathFor(m_filePath); }
-
-void MainWindow::loadNotes() {
-    const QString path = notesPath();
-    if (!path.isEmpty()) loadNotesFile(path, m_notes);
-}
 
 void MainWindow::saveNotes() {
     const QString path = notesPath();
