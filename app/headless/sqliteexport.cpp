@@ -37,27 +37,40 @@ const char* const kSchema =
     " offset INTEGER NOT NULL, file_pos INTEGER NOT NULL, payload BLOB NOT NULL, enc INTEGER NOT NULL,"
     " note TEXT, text TEXT, atoms TEXT);";
 
+// Made after the rows are in: sorting the finished table is far quicker than keeping the
+// indexes in order row by row.
 const char* const kIndexes =
     "CREATE INDEX records_gid ON records(gid);"
     "CREATE INDEX records_type ON records(type);";
 
-// What the insert loop needs beyond the records themselves, made for a batch in parallel.
+// Everything a row needs beyond the record itself, made for a batch of records on several
+// threads so that the thread that writes the database only binds and steps.
 struct PreparedBatch {
     std::size_t begin = 0;
     std::vector<Bytes> decoded;       // decoded payloads of records with the enc bit, else empty
     std::vector<QByteArray> text;     // text records' text as UTF-8, unless...
     std::vector<char> textIsPayload;  // ...the payload is UTF-8 already and serves as it is
     std::vector<QByteArray> atoms;    // atom records' listing
+    std::vector<std::string> gidHex, type, flags;
+    std::vector<QByteArray> note;
+    std::vector<char> hasNote;
 };
 
-PreparedBatch prepareBatch(const Database& db, const AtomTable& table, std::size_t begin, unsigned threads) {
+PreparedBatch prepareBatch(const Database& db, const NotesMap* notes, const AtomTable& table, std::size_t begin,
+                           unsigned threads) {
     const std::size_t end = std::min(db.records.size(), begin + kBatch);
+    const std::size_t count = end - begin;
     PreparedBatch batch;
     batch.begin = begin;
-    batch.decoded.resize(end - begin);
-    batch.text.resize(end - begin);
-    batch.atoms.resize(end - begin);
-    batch.textIsPayload.resize(end - begin);
+    batch.decoded.resize(count);
+    batch.text.resize(count);
+    batch.atoms.resize(count);
+    batch.textIsPayload.resize(count);
+    batch.gidHex.resize(count);
+    batch.type.resize(count);
+    batch.flags.resize(count);
+    batch.note.resize(count);
+    batch.hasNote.resize(count);
     auto work = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const Record& r = db.records[i];
@@ -70,9 +83,18 @@ PreparedBatch prepareBatch(const Database& db, const AtomTable& table, std::size
             } else if (r.typeLetter() == 'a') {
                 batch.atoms[k] = atomListingUtf8(payload, table);
             }
+            batch.gidHex[k] = gidText(r.gid);
+            batch.type[k] = typeName(r);
+            batch.flags[k] = flagNames(r);
+            if (notes != nullptr) {
+                const auto note = notes->find(r.gid);
+                if (note != notes->end()) {
+                    batch.note[k] = note->second.toUtf8();
+                    batch.hasNote[k] = 1;
+                }
+            }
         }
     };
-    const std::size_t count = end - begin;
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, count / 256));
     std::vector<std::thread> pool;
     for (std::size_t p = 1; p < parts; ++p)
@@ -149,9 +171,9 @@ public:
         // A fresh private file that is renamed into place only when complete: no journal and
         // no syncs are needed while it is written; it is synced once at the end.
         if (!exec("PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                  "PRAGMA locking_mode=EXCLUSIVE; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-131072;"
+                  "PRAGMA locking_mode=EXCLUSIVE; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-131072; PRAGMA secure_delete=OFF;"
                   "BEGIN;") ||
-            !exec(kSchema) || !exec(kIndexes) || !writeHeader() || !writeIssues())
+            !exec(kSchema) || !writeHeader() || !writeIssues())
             return false;
         if (sqlite3_prepare_v3(sqlite_, "INSERT INTO records VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
                                SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) != SQLITE_OK)
@@ -159,12 +181,12 @@ public:
 
         const std::size_t total = db_.records.size();
         std::future<PreparedBatch> next;
-        if (total > 0) next = std::async(std::launch::async, prepareBatch, std::cref(db_), std::cref(table_), 0, threads_);
+        if (total > 0) next = std::async(std::launch::async, prepareBatch, std::cref(db_), notes_, std::cref(table_), 0, threads_);
         for (std::size_t begin = 0; begin < total; begin += kBatch) {
             const PreparedBatch batch = next.get();
             if (begin + kBatch < total)
-                next = std::async(std::launch::async, prepareBatch, std::cref(db_), std::cref(table_), begin + kBatch,
-                                  threads_);
+                next = std::async(std::launch::async, prepareBatch, std::cref(db_), notes_, std::cref(table_),
+                                  begin + kBatch, threads_);
             const std::size_t end = std::min(total, begin + kBatch);
             for (std::size_t i = begin; i < end; ++i)
                 if (!insertRecord(i, batch)) {
@@ -177,7 +199,8 @@ public:
                 return false;
             }
         }
-        if (!exec("COMMIT;")) return false;
+        // The sorts behind the indexes may use a few helper threads.
+        if (!exec("PRAGMA threads=4;") || !exec(kIndexes) || !exec("COMMIT;")) return false;
         sqlite3_finalize(insert_);
         insert_ = nullptr;
         if (sqlite3_close(sqlite_) != SQLITE_OK) return failed();
@@ -247,21 +270,17 @@ private:
         // The type letter as a one-character text: a Latin-1 character in UTF-8.
         const std::uint8_t l = r.typeLetter();
         const char letter[2] = {static_cast<char>(l < 0x80 ? l : 0xC0 | (l >> 6)), static_cast<char>(0x80 | (l & 0x3F))};
-        const std::string gidHex = gidText(r.gid), type = typeName(r), flags = flagNames(r);
-        const auto note = notes_ != nullptr ? notes_->find(r.gid) : NotesMap::const_iterator();
-        const QByteArray noteText = notes_ != nullptr && note != notes_->end() ? note->second.toUtf8() : QByteArray();
-
+        const bool hasNote = batch.hasNote[k] != 0;
         bool ok = sqlite3_bind_int64(insert_, 1, static_cast<sqlite3_int64>(i)) == SQLITE_OK &&
-                  sqlite3_bind_int64(insert_, 2, r.gid) == SQLITE_OK && bindText(3, gidHex) &&
-                  bindText(4, type) && bindText(5, letter, l < 0x80 ? 1 : 2) &&
-                  sqlite3_bind_int(insert_, 6, r.flags) == SQLITE_OK && bindText(7, flags) && sqlite3_bind_int64(insert_, 8, r.length) == SQLITE_OK &&
+                  sqlite3_bind_int64(insert_, 2, r.gid) == SQLITE_OK && bindText(3, batch.gidHex[k]) &&
+                  bindText(4, batch.type[k]) && bindText(5, letter, l < 0x80 ? 1 : 2) &&
+                  sqlite3_bind_int(insert_, 6, r.flags) == SQLITE_OK && bindText(7, batch.flags[k]) && sqlite3_bind_int64(insert_, 8, r.length) == SQLITE_OK &&
                   sqlite3_bind_int64(insert_, 9, r.offset) == SQLITE_OK &&
                   sqlite3_bind_int64(insert_, 10, r.filePos) == SQLITE_OK &&
                   sqlite3_bind_blob64(insert_, 11, payload.empty() ? static_cast<const void*>(&kEmpty) : payload.data(), payload.size(),
                                       SQLITE_STATIC) == SQLITE_OK &&
                   sqlite3_bind_int(insert_, 12, enc ? 1 : 0) == SQLITE_OK;
-        ok = ok && (notes_ != nullptr && note != notes_->end() ? bindText(13, noteText)
-                                                                : sqlite3_bind_null(insert_, 13) == SQLITE_OK);
+        ok = ok && (hasNote ? bindText(13, batch.note[k]) : sqlite3_bind_null(insert_, 13) == SQLITE_OK);
         if (r.typeLetter() != 't') ok = ok && sqlite3_bind_null(insert_, 14) == SQLITE_OK;
         else if (batch.textIsPayload[k]) ok = ok && bindText(14, reinterpret_cast<const char*>(payload.data()), payload.size());
         else ok = ok && bindText(14, batch.text[k]);
