@@ -2,6 +2,7 @@
 #include "app/headless/detect.h"
 #include "app/headless/filenames.h"
 #include "app/window/startup.h"
+#include "core/memorytuning.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -66,6 +67,7 @@ int runSwitch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tallow::keepFreedMemoryForReuse();
     const int switchCode = runSwitch(argc, argv);
     if (switchCode >= 0) return switchCode;
 

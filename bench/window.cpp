@@ -4,6 +4,7 @@
 //   BENCH_DB=path/to/big.idx bench_window     (default: a 100,000-record database generated here)
 #include "app/window/mainwindow.h"
 #include "app/window/recordtablemodel.h"
+#include "core/memorytuning.h"
 #include "core/reader.h"
 #include "core/writer.h"
 
@@ -276,6 +277,7 @@ TALLOW_SORT_BENCHMARK(BM_SortUnderFilterTypeFirst);
 }  // namespace
 
 int main(int argc, char** argv) {
+    tallow::keepFreedMemoryForReuse();  // as the program itself does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

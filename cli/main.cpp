@@ -2,6 +2,7 @@
 #include "cli/common.h"
 
 #include "app/headless/filenames.h"
+#include "core/memorytuning.h"
 #include "core/safefile.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ int runCommand(QStringList args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tallow::keepFreedMemoryForReuse();
     prepareOutput();
     qInstallMessageHandler(&qtMessage);
     QCoreApplication app(argc, argv);
