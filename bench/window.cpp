@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +59,11 @@ void settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// The first open in a process also pays for memory the system has not handed out before
+// (on some machines it must first gather free huge pages): `slowestMs` shows it.
 void BM_OpenToFirstRow(benchmark::State& state) {
     const QString path = QString::fromStdString(databasePath());
+    double slowest = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         tallow::MainWindow window;
@@ -67,8 +71,11 @@ void BM_OpenToFirstRow(benchmark::State& state) {
         window.openDatabase(path);
         settle();
         if (!window.tableView()->currentIndex().isValid()) state.SkipWithError("no row shown");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        slowest = std::max(slowest, seconds * 1000);
     }
+    state.counters["slowestMs"] = slowest;
 }
 
 // Types into the filter box, alternating between two texts as typing and deleting one
@@ -248,7 +255,7 @@ void BM_TableShowsDatabase(benchmark::State& state) {
     window.recordModel()->setDatabase(nullptr);
 }
 
-BENCHMARK(BM_OpenToFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenToFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TableShowsDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeMatchingMany)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
