@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -124,7 +126,9 @@ TEST_P(KeepsIdentity, OwnerGroupModeAndLinks) {
     EXPECT_EQ(after.st_gid, c.group);
     EXPECT_EQ(after.st_mode & 07777, c.mode);
     EXPECT_EQ(after.st_ino == oldInode, c.expectInPlace);
-    if (c.secondLink) EXPECT_EQ(readFileBytes(other), newImage()) << "the other link keeps the old bytes";
+    if (c.secondLink) {
+        EXPECT_EQ(readFileBytes(other), newImage()) << "the other link keeps the old bytes";
+    }
     const auto backups = backupsIn(folder);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readFileBytes(backups[0]), kOld);
@@ -362,6 +366,29 @@ TEST(ReadFileImage, DevicesAreRefusedAndFifosWithoutWriterDoNotHang) {
     writeFileBytes(dir.file("side"), bytesOf("abc"));
     EXPECT_EQ(readSideFile(dir.file("side")).value_or(""), "abc");
     EXPECT_FALSE(readSideFile(dir.file("side"), 2).has_value());
+}
+
+TEST(ReadFileImage, ABigFileReadInSlicesOnSeveralThreadsComesBackWholeAndInOrder) {
+    // Big enough to be shared out to several threads, with a tail that fills no whole slice
+    // or page; every 4-byte word holds its own position, so any slice read to the wrong place,
+    // twice or not at all shows.
+    TempDir dir;
+    const std::string path = dir.file("big.idx");
+    constexpr std::size_t kSize = (std::size_t{97} << 20) + 12345;
+    std::vector<std::uint32_t> words(kSize / 4 + 1);
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::uint32_t>(i * 2654435761u);
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, words.data(), kSize), static_cast<ssize_t>(kSize));
+        ::close(fd);
+    }
+    ReadFailure failure = ReadFailure::CannotOpen;
+    const auto image = readFileImage(path, &failure);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(failure, ReadFailure::None);
+    ASSERT_EQ(image->size(), kSize);
+    EXPECT_EQ(std::memcmp(image->data(), words.data(), kSize), 0);
 }
 
 TEST(ReadFileImage, FilesBeyondWhatTheFormatAddressesAreRefusedBeforeReading) {
