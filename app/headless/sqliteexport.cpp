@@ -169,10 +169,12 @@ public:
             return failed();
         Writeback writeback(path);
         // A fresh private file that is renamed into place only when complete: no journal and
-        // no syncs are needed while it is written; it is synced once at the end.
+        // no syncs are needed while it is written; it is synced once at the end. Rows are only
+        // ever appended, so a small cache is enough, and it spares the faults of filling a big
+        // one; nothing was ever deleted from this file, so freed pages need no clearing.
         if (!exec("PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                  "PRAGMA locking_mode=EXCLUSIVE; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-131072; PRAGMA secure_delete=OFF;"
-                  "BEGIN;") ||
+                  "PRAGMA locking_mode=EXCLUSIVE; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-4096;"
+                  "PRAGMA secure_delete=OFF; BEGIN;") ||
             !exec(kSchema) || !writeHeader() || !writeIssues())
             return false;
         if (sqlite3_prepare_v3(sqlite_, "INSERT INTO records VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
@@ -181,7 +183,8 @@ public:
 
         const std::size_t total = db_.records.size();
         std::future<PreparedBatch> next;
-        if (total > 0) next = std::async(std::launch::async, prepareBatch, std::cref(db_), notes_, std::cref(table_), 0, threads_);
+        if (total > 0)
+            next = std::async(std::launch::async, prepareBatch, std::cref(db_), notes_, std::cref(table_), 0, threads_);
         for (std::size_t begin = 0; begin < total; begin += kBatch) {
             const PreparedBatch batch = next.get();
             if (begin + kBatch < total)
@@ -199,8 +202,9 @@ public:
                 return false;
             }
         }
-        // The sorts behind the indexes may use a few helper threads.
-        if (!exec("PRAGMA threads=4;") || !exec(kIndexes) || !exec("COMMIT;")) return false;
+        // The sorts behind the indexes may use a few helper threads; they read the table in
+        // order, so a small cache serves them best here too.
+        if (!exec("PRAGMA threads=4; PRAGMA cache_size=-1024;") || !exec(kIndexes) || !exec("COMMIT;")) return false;
         sqlite3_finalize(insert_);
         insert_ = nullptr;
         if (sqlite3_close(sqlite_) != SQLITE_OK) return failed();
