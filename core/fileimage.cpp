@@ -122,24 +122,15 @@ struct Fd {
     }
 };
 
-// Reads up to `size` bytes at `out`; the count read, or -1 with errno on a read error.
-ssize_t readUpTo(int fd, std::uint8_t* out, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, out + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
+constexpr std::uint64_t kFromFilePosition = ~std::uint64_t{0};
 
-// The same from position `at`, leaving the file position alone.
-ssize_t readUpToAt(int fd, std::uint8_t* out, std::size_t size, std::uint64_t at) {
+// Reads up to `size` bytes at `out`, from position `at` (leaving the file position alone), or
+// from the file position on; the count read, or -1 with errno on a read error.
+ssize_t readUpTo(int fd, std::uint8_t* out, std::size_t size, std::uint64_t at = kFromFilePosition) {
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(at + got));
+        const ssize_t n = at == kFromFilePosition ? ::read(fd, out + got, size - got)
+                                                  : ::pread(fd, out + got, size - got, static_cast<off_t>(at + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;
@@ -165,7 +156,7 @@ ssize_t readWhole(int fd, std::uint8_t* out, std::size_t size, int* err) {
     const std::size_t slices = std::min<std::size_t>(cores, (size + kSlice - 1) / kSlice);
     if (slices <= 1) {
         populate(out, size);
-        const ssize_t n = readUpToAt(fd, out, size, 0);
+        const ssize_t n = readUpTo(fd, out, size, 0);
         if (n < 0) *err = errno;
         return n;
     }
@@ -180,7 +171,7 @@ ssize_t readWhole(int fd, std::uint8_t* out, std::size_t size, int* err) {
     for (std::size_t begin = 0; begin < size; begin += each) parts.push_back({begin, std::min(each, size - begin)});
     const auto readSlice = [&](Slice& s) {
         populate(out + s.begin, s.length);
-        s.got = readUpToAt(fd, out + s.begin, s.length, s.begin);
+        s.got = readUpTo(fd, out + s.begin, s.length, s.begin);
         if (s.got < 0) s.err = errno;
     };
     std::vector<std::thread> helpers;
