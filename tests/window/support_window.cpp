@@ -35,30 +35,30 @@ Q_COREAPP_STARTUP_FUNCTION(isolateSettings)
 
 void clearSettings() { openSettings()->clear(); }
 
-void ScriptedWindow::open() {
+void ScriptedWindowTest::setUpWindow() {
     clearSettings();
-    dir = std::make_unique<TempDir>();
-    prompter = std::make_unique<FakePrompter>();
-    window = std::make_unique<MainWindow>(nullptr, prompter.get());
-    window->show();
+    dir_ = std::make_unique<TempDir>();
+    prompter_ = std::make_unique<FakePrompter>();
+    window_ = std::make_unique<MainWindow>(nullptr, prompter_.get());
+    window_->show();
 }
 
-QString ScriptedWindow::pathOf(const QString& name) const {
-    return QString::fromStdString(dir->file(name.toStdString()));
+QString ScriptedWindowTest::pathOf(const QString& name) const {
+    return QString::fromStdString(dir_->file(name.toStdString()));
 }
 
-QString ScriptedWindow::openFile(const FileBuilder& file, const QString& name) {
-    const QString path = writeDatabase(*dir, name, file);
-    window->openDatabase(path);
+QString ScriptedWindowTest::open(const FileBuilder& file, const QString& name) {
+    const QString path = writeDatabase(*dir_, name, file);
+    window_->openDatabase(path);
     return path;
 }
 
-void ScriptedWindow::close() {
-    const int unexpected = prompter ? prompter->unexpected : 0;
-    const int unanswered = prompter ? prompter->unanswered() : 0;
-    window.reset();
-    prompter.reset();
-    dir.reset();
+void ScriptedWindowTest::tearDownWindow() {
+    const int unexpected = prompter_ ? prompter_->unexpected : 0;
+    const int unanswered = prompter_ ? prompter_->unanswered() : 0;
+    window_.reset();
+    prompter_.reset();
+    dir_.reset();
     QCOMPARE(unexpected, 0);
     QCOMPARE(unanswered, 0);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/fixture.h"
 
 #include <QList>
+#include <QObject>
 
 #include <memory>
 #include <QString>
@@ -41,20 +42,24 @@ fixture::FileBuilder sampleFile();
 // of their own (set up when the application object is made), never in the user's.
 void clearSettings();
 
-// The set-up every dialog-driven window test shares: a fresh folder, a scripted prompter and
-// the real window, shown.
-struct ScriptedWindow {
-    std::unique_ptr<fixture::TempDir> dir;
-    std::unique_ptr<FakePrompter> prompter;
-    std::unique_ptr<MainWindow> window;
+// The base of the dialog-driven window tests: a fresh folder, a scripted prompter and the real
+// window, shown. A test class derives from it and calls setUpWindow() from its init() and
+// tearDownWindow() from its cleanup().
+class ScriptedWindowTest : public QObject {
+protected:
+    std::unique_ptr<fixture::TempDir> dir_;
+    std::unique_ptr<FakePrompter> prompter_;
+    std::unique_ptr<MainWindow> window_;
 
-    void open();
+    MainWindow& w() { return *window_; }
+    FakePrompter& prompter() { return *prompter_; }
+    void setUpWindow();
+    // Releases all three, then fails the test if a prompt was unexpected or left unanswered.
+    void tearDownWindow();
     // A path in the test's folder.
     QString pathOf(const QString& name) const;
     // Writes `file` into the test's folder as `name`, opens it in the window, and returns its path.
-    QString openFile(const fixture::FileBuilder& file, const QString& name = QStringLiteral("main.idx"));
-    // Releases all three, then fails the test if a prompt was unexpected or left unanswered.
-    void close();
+    QString open(const fixture::FileBuilder& file, const QString& name = QStringLiteral("main.idx"));
 };
 
 }  // namespace tallow::testing

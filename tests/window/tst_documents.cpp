@@ -60,21 +60,12 @@ FileBuilder smallFile(std::uint32_t firstGid = 42) {
 
 }  // namespace
 
-class DocumentsTest : public QObject {
+class DocumentsTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
-    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
-    std::unique_ptr<MainWindow>& window_ = scripted_.window;
-
-    MainWindow& w() { return *window_; }
-    QString file(const QString& name) { return QString::fromStdString(dir_->file(name.toStdString())); }
     QString openSmall(const QString& name = QStringLiteral("doc.idx")) {
-        const QString path = writeDatabase(*dir_, name, smallFile());
-        w().openDatabase(path);
-        return path;
+        return open(smallFile(), name);
     }
     void makeModified() {
         WindowTestAccess::deleteRecord(w(), 2);
@@ -98,9 +89,9 @@ private:
 
 private slots:
     void init() {
-        scripted_.open();
+        setUpWindow();
     }
-    void cleanup() { scripted_.close(); }
+    void cleanup() { tearDownWindow(); }
 
     void startsEmpty() {
         QCOMPARE(w().windowTitle(), QStringLiteral("Tallowmere"));
@@ -144,7 +135,7 @@ private slots:
         const QString hexBefore = w().hexPane()->toPlainText();
         const QString statusBefore = w().statusLabel()->text();
 
-        const QString path = file("bad.idx");
+        const QString path = pathOf("bad.idx");
         if (!content.isEmpty()) writeText(path, content);
         writeText(path + ".notes", "00000007\tfrom the bad file\n");
         prompter_->button("warning", QMessageBox::Ok);
@@ -173,7 +164,7 @@ private slots:
     }
 
     void openFailureWithNothingOpen() {
-        const QString path = file("bad.idx");
+        const QString path = pathOf("bad.idx");
         writeText(path, "junk");
         prompter_->button("warning", QMessageBox::Ok);
         w().openDatabase(path);
@@ -224,7 +215,7 @@ private slots:
         QCOMPARE(loadDatabase(path.toStdString()).records.size(), 2u);
         const QStringList backups = backupsOf(path);
         QCOMPARE(backups.size(), 1);
-        QCOMPARE(loadDatabase(file(backups[0]).toStdString()).records.size(), 3u);
+        QCOMPARE(loadDatabase(pathOf(backups[0]).toStdString()).records.size(), 3u);
         QCOMPARE(statusMessage(w()), QStringLiteral("Saved doc.idx  (backup: %1)").arg(backups[0]));
     }
 
@@ -233,7 +224,7 @@ private slots:
         writeText(path + ".notes", "0000002a\tkeep me\n");
         w().openDatabase(path);
         makeModified();
-        const QString target = file("copy.idx");
+        const QString target = pathOf("copy.idx");
         prompter_->path("saveFileName", target);
         trigger(&w(), "Save &As...");
         const Prompt asked = prompter_->prompts.first();
@@ -252,7 +243,7 @@ private slots:
 
     void saveAsWithoutNotesWritesNoSidecar() {
         openSmall();
-        const QString target = file("plain.idx");
+        const QString target = pathOf("plain.idx");
         prompter_->path("saveFileName", target);
         trigger(&w(), "Save &As...");
         QVERIFY(QFileInfo::exists(target));
@@ -488,11 +479,11 @@ private slots:
         QFETCH(QString, where);
         QFETCH(bool, valid);
         QFETCH(QString, message);
-        const QString start = file("a/b");
+        const QString start = pathOf("a/b");
         QVERIFY(QDir().mkpath(start));
         QString path;
         if (!where.isEmpty()) {
-            const QString folder = where.startsWith("idb/") ? file("") : start + "/";
+            const QString folder = where.startsWith("idb/") ? pathOf("") : start + "/";
             QVERIFY(QDir().mkpath(QFileInfo(folder + where).absolutePath()));
             path = QFileInfo(folder + where).absoluteFilePath();
             if (valid) smallFile().writeTo(path.toStdString());
@@ -563,9 +554,9 @@ private slots:
 
     void startupWithArgumentOpensIt() {
         const QString path = writeDatabase(*dir_, "arg.idx", smallFile());
-        QVERIFY(QDir().mkpath(file("start")));
+        QVERIFY(QDir().mkpath(pathOf("start")));
         smallFile().writeTo(dir_->file("main.idx"));  // would be found; the argument wins
-        openAtStartup(w(), {path, QStringLiteral("--detect")}, file("start"));
+        openAtStartup(w(), {path, QStringLiteral("--detect")}, pathOf("start"));
         QCOMPARE(w().filePath(), path);
         QCOMPARE(statusMessage(w()), QString());
     }

@@ -48,19 +48,10 @@ QByteArray bytes(std::initializer_list<int> values) {
 
 }  // namespace
 
-class EditTest : public QObject {
+class EditTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
-    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
-    std::unique_ptr<MainWindow>& window_ = scripted_.window;
-
-    QString pathOf(const QString& name) const { return scripted_.pathOf(name); }
-    QString open(const FileBuilder& file, const QString& name = QStringLiteral("main.idx")) {
-        return scripted_.openFile(file, name);
-    }
     void writeFile(const QString& name, const QByteArray& content) {
         writeFileBytes(dir_->file(name.toStdString()), Bytes(content.begin(), content.end()));
     }
@@ -78,9 +69,9 @@ private:
 
 private slots:
     void init() {
-        scripted_.open();
+        setUpWindow();
     }
-    void cleanup() { scripted_.close(); }
+    void cleanup() { tearDownWindow(); }
 
     // --- Add record ---
 

@@ -64,21 +64,12 @@ qint64 countRecords(const QString& path) {
 
 }  // namespace
 
-class ExtractTest : public QObject {
+class ExtractTest : public ScriptedWindowTest {
     Q_OBJECT
 
-private:
-    ScriptedWindow scripted_;
-    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
-    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
-    std::unique_ptr<MainWindow>& window_ = scripted_.window;
-
-    QString pathOf(const QString& name) const { return scripted_.pathOf(name); }
-    QString open(const FileBuilder& file) { return scripted_.openFile(file); }
-
 private slots:
-    void init() { scripted_.open(); }
-    void cleanup() { scripted_.close(); }
+    void init() { setUpWindow(); }
+    void cleanup() { tearDownWindow(); }
 
     void extractsTheRecordsTheTableLists() {
         open(sampleFile());

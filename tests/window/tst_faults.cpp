@@ -130,16 +130,10 @@ Bytes smallOldFile() { return FileBuilder().record(rec(7, 't', std::string(60, '
 
 }  // namespace
 
-class FaultsTest : public QObject {
+class FaultsTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
-    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
-    std::unique_ptr<MainWindow>& window_ = scripted_.window;
-
-    MainWindow& w() { return *window_; }
 
     // The bytes the command writes when nothing goes wrong.
     Bytes expectedImage(Command command) {
@@ -190,10 +184,10 @@ private:
 
 private slots:
     void init() {
-        scripted_.open();
+        setUpWindow();
         prompter_->acceptMessages();
     }
-    void cleanup() { scripted_.close(); }
+    void cleanup() { tearDownWindow(); }
 
     void writeUnderFault_data() {
         QTest::addColumn<int>("command");

@@ -80,19 +80,13 @@ FileBuilder binaryOnly(int count) {
 Q_DECLARE_METATYPE(FileBuilder)
 Q_DECLARE_METATYPE(Header)
 
-class MergeTest : public QObject {
+class MergeTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
-    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
-    std::unique_ptr<MainWindow>& window_ = scripted_.window;
-
-    QString pathOf(const QString& name) const { return scripted_.pathOf(name); }
     QString write(const QString& name, const FileBuilder& file) { return writeDatabase(*dir_, name, file); }
     QString open(const FileBuilder& file, const QString& name = QStringLiteral("a.idx")) {
-        return scripted_.openFile(file, name);
+        return ScriptedWindowTest::open(file, name);
     }
     void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     const Database& db() const { return window_->database(); }
@@ -109,9 +103,9 @@ private:
 
 private slots:
     void init() {
-        scripted_.open();
+        setUpWindow();
     }
-    void cleanup() { scripted_.close(); }
+    void cleanup() { tearDownWindow(); }
 
     // --- Merge ---
 

@@ -29,15 +29,12 @@ FileBuilder damagedFile() {
 
 }  // namespace
 
-class NavigationTest : public QObject {
+class NavigationTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    MainWindow& w() { return *scripted_.window; }
-    FakePrompter& prompter() { return *scripted_.prompter; }
     QString openSample() {
-        const QString path = writeDatabase(*scripted_.dir, "sample.idx", sampleFile());
+        const QString path = writeDatabase(*dir_, "sample.idx", sampleFile());
         w().openDatabase(path);
         return path;
     }
@@ -49,8 +46,8 @@ private:
     QString recordsPart() { return w().statusLabel()->text().section(QStringLiteral("  |  "), 1, 1); }
 
 private slots:
-    void init() { scripted_.open(); }
-    void cleanup() { scripted_.close(); }
+    void init() { setUpWindow(); }
+    void cleanup() { tearDownWindow(); }
 
     void statusCountsFollowTheFilter() {
         openSample();
@@ -149,7 +146,7 @@ private slots:
     }
 
     void readerIssues() {
-        const QString path = writeDatabase(*scripted_.dir, "<i>damaged.idx", damagedFile());
+        const QString path = writeDatabase(*dir_, "<i>damaged.idx", damagedFile());
         w().openDatabase(path);
         const Database& db = w().database();
         QCOMPARE(db.issues.size(), 2u);
@@ -180,7 +177,7 @@ private slots:
                  QStringLiteral("No record starts at or after position %1.").arg(db.issues[1].filePos));
 
         // Another file replaces the list.
-        w().openDatabase(writeDatabase(*scripted_.dir, "clean.idx", FileBuilder().record(rec(1, 't', "clean"))));
+        open(FileBuilder().record(rec(1, 't', "clean")), QStringLiteral("clean.idx"));
         QCOMPARE(list->rowCount(), 0);
         QVERIFY(dialog->summaryLabel()->text().contains(QStringLiteral("no issues in clean.idx")));
     }

@@ -44,19 +44,12 @@ QStringList namesIn(const fs::path& dir) {
 
 }  // namespace
 
-class SaveTargetsTest : public QObject {
+class SaveTargetsTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
-    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
-    MainWindow& w() { return *scripted_.window; }
-
     QString openDocument(const QString& name = QStringLiteral("doc.idx")) {
-        const QString path = writeDatabase(*dir_, name, documentFile());
-        w().openDatabase(path);
-        return path;
+        return open(documentFile(), name);
     }
 
     // Runs the command up to its file dialog, which answers `target` (empty: cancelled).
@@ -72,10 +65,10 @@ private:
 
 private slots:
     void init() {
-        scripted_.open();
+        setUpWindow();
         prompter_->acceptMessages();
     }
-    void cleanup() { scripted_.close(); }
+    void cleanup() { tearDownWindow(); }
 
     void proposesANameBesideTheOpenFile_data() {
         QTest::addColumn<int>("command");

@@ -41,16 +41,10 @@ FileBuilder twelveRecords() {
 
 }  // namespace
 
-class SelectionTest : public QObject {
+class SelectionTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
-    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
-    std::unique_ptr<MainWindow>& window_ = scripted_.window;
-
-    QString open(const FileBuilder& file) { return scripted_.openFile(file); }
     void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     QTableView* table() const { return window_->tableView(); }
     QPoint centreOfRecord(int record) const {
@@ -94,8 +88,8 @@ private:
     }
 
 private slots:
-    void init() { scripted_.open(); }
-    void cleanup() { scripted_.close(); }
+    void init() { setUpWindow(); }
+    void cleanup() { tearDownWindow(); }
 
     // Deleting the last listed text record leaves no row selected; a returning focus makes
     // a row current, and no command may act on it.

@@ -17,14 +17,11 @@ using namespace tallow;
 using namespace tallow::testing;
 using namespace tallow::fixture;
 
-class SettingsTest : public QObject {
+class SettingsTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    MainWindow& w() { return *scripted_.window; }
-    FakePrompter& prompter() { return *scripted_.prompter; }
-    QString database(const QString& name) { return writeDatabase(*scripted_.dir, name, sampleFile()); }
+    QString database(const QString& name) { return writeDatabase(*dir_, name, sampleFile()); }
     QStringList recentTexts() {
         QStringList texts;
         for (QAction* action : w().recentMenu()->actions())
@@ -32,11 +29,11 @@ private:
         return texts;
     }
     // A second window, as the next run of the program would make it.
-    std::unique_ptr<MainWindow> nextRun() { return std::make_unique<MainWindow>(nullptr, scripted_.prompter.get()); }
+    std::unique_ptr<MainWindow> nextRun() { return std::make_unique<MainWindow>(nullptr, prompter_.get()); }
 
 private slots:
-    void init() { scripted_.open(); }
-    void cleanup() { scripted_.close(); }
+    void init() { setUpWindow(); }
+    void cleanup() { tearDownWindow(); }
 
     void nothingRemembered() {
         QVERIFY(!w().restoreRememberedGeometry());

@@ -59,25 +59,21 @@ double contrast(const QColor& a, const QColor& b) {
 
 }  // namespace
 
-class TableLayoutTest : public QObject {
+class TableLayoutTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    MainWindow& w() { return *scripted_.window; }
-    FakePrompter& prompter() { return *scripted_.prompter; }
-    QString file(const QString& name) { return QString::fromStdString(scripted_.dir->file(name.toStdString())); }
     QVariant cell(int record, int column, int role) {
         const QList<int> rows = shownRecords(w());
         return w().sortProxy()->index(static_cast<int>(rows.indexOf(record)), column).data(role);
     }
 
 private slots:
-    void init() { scripted_.open(); }
-    void cleanup() { scripted_.close(); }
+    void init() { setUpWindow(); }
+    void cleanup() { tearDownWindow(); }
 
     void columnsFitTheirWidestValue() {
-        w().openDatabase(writeDatabase(*scripted_.dir, "wide.idx", wideValuesLate()));
+        open(wideValuesLate(), QStringLiteral("wide.idx"));
         QTableView* view = w().tableView();
         const QFontMetrics metrics(view->font());
         const int last = 400;
@@ -100,7 +96,7 @@ private slots:
 
     // An edit that makes a value wider widens its column; narrower values leave it alone.
     void editsWidenColumns() {
-        w().openDatabase(writeDatabase(*scripted_.dir, "plain.idx", FileBuilder().record(rec(1, 't', "one"))));
+        open(FileBuilder().record(rec(1, 't', "one")), QStringLiteral("plain.idx"));
         QTableView* view = w().tableView();
         const int before = view->columnWidth(RecordTableModel::ColFlags);
         selectRecord(w(), 0);
@@ -144,7 +140,7 @@ private slots:
     void everyColumnInViewAt1280x720() {
         w().resize(1280, 720);
         QTest::qWait(0);
-        w().openDatabase(writeDatabase(*scripted_.dir, "sample.idx", sampleFile()));
+        open(sampleFile(), QStringLiteral("sample.idx"));
         writeText(w().filePath() + ".notes", "0000002a\ta note of a fair length for the table\n");
         w().openDatabase(w().filePath());
         QTableView* view = w().tableView();
@@ -174,7 +170,7 @@ private slots:
         palette.setColor(QPalette::AlternateBase, base.lighter(110));
         w().tableView()->setPalette(palette);
         w().setPalette(palette);
-        w().openDatabase(writeDatabase(*scripted_.dir, "sample.idx", sampleFile()));
+        open(sampleFile(), QStringLiteral("sample.idx"));
         const QColor deleted = cell(4, 0, Qt::ForegroundRole).value<QColor>();
         const QColor moved = cell(5, 0, Qt::ForegroundRole).value<QColor>();
         QVERIFY(deleted.isValid() && moved.isValid() && deleted != moved);
@@ -198,7 +194,7 @@ private slots:
     // A note is someone else's text: its tooltip shows it literally, never loading what
     // markup in it would name.
     void notesAreShownAsPlainText() {
-        const QString path = writeDatabase(*scripted_.dir, "noted.idx", sampleFile());
+        const QString path = writeDatabase(*dir_, "noted.idx", sampleFile());
         writeText(path + ".notes", "0000002a\t<img src=\"/dev/zero\" width=300> & <b>bold</b>\\nline two\n");
         w().openDatabase(path);
         const QString tip = cell(0, RecordTableModel::ColNote, Qt::ToolTipRole).toString();
@@ -222,7 +218,7 @@ private slots:
     // columns in their visual order.
     void exportTable() {
         QFETCH(QString, name);
-        const QString path = writeDatabase(*scripted_.dir, "sample.idx", sampleFile());
+        const QString path = writeDatabase(*dir_, "sample.idx", sampleFile());
         writeText(path + ".notes", "0000002a\tsays \"hi\", twice\\nnew line\n00000009\tnine\n");
         w().openDatabase(path);
         w().typeCombo()->setCurrentIndex(3);  // text records: 0 and 5
@@ -234,13 +230,13 @@ private slots:
         header->hideSection(RecordTableModel::ColIndex);
         header->moveSection(header->visualIndex(RecordTableModel::ColNote), 0);
 
-        const QString out = file(name);
+        const QString out = pathOf(name);
         prompter().path(QStringLiteral("saveFileName"), out);
         trigger(&w(), QStringLiteral("Export &table (CSV/JSON)..."));
         const Prompt asked = prompter().prompts.last();
         QCOMPARE(asked.title, QStringLiteral("Export table"));
         QCOMPARE(asked.filter, QStringLiteral("CSV files (*.csv);;JSON files (*.json);;All files (*)"));
-        QCOMPARE(asked.dir, file("sample-table.csv"));
+        QCOMPARE(asked.dir, pathOf("sample-table.csv"));
         QCOMPARE(statusMessage(w()), QStringLiteral("Exported 2 rows to ") + name);
 
         const QByteArray bytes = readAll(out);
@@ -264,12 +260,12 @@ private slots:
     }
 
     void exportTableFailures() {
-        w().openDatabase(writeDatabase(*scripted_.dir, "sample.idx", sampleFile()));
+        open(sampleFile(), QStringLiteral("sample.idx"));
         prompter().path(QStringLiteral("saveFileName"), QString());  // cancelled: nothing written
         trigger(&w(), QStringLiteral("Export &table (CSV/JSON)..."));
         QCOMPARE(prompter().prompts.size(), 1);
 
-        const QString out = file("no such folder/table.csv");
+        const QString out = pathOf("no such folder/table.csv");
         prompter().path(QStringLiteral("saveFileName"), out);
         prompter().button(QStringLiteral("critical"), QMessageBox::Ok);
         trigger(&w(), QStringLiteral("Export &table (CSV/JSON)..."));
@@ -279,7 +275,7 @@ private slots:
     }
 
     void emptyTableExports() {
-        w().openDatabase(writeDatabase(*scripted_.dir, "sample.idx", sampleFile()));
+        open(sampleFile(), QStringLiteral("sample.idx"));
         w().filterEdit()->setText(QStringLiteral("matches nothing at all"));
         QCOMPARE(tableAsJson(*w().sortProxy(), *w().tableView()->horizontalHeader()), QByteArray("[]\n"));
         QCOMPARE(tableAsCsv(*w().sortProxy(), *w().tableView()->horizontalHeader()),

@@ -85,17 +85,10 @@ private:
 
 }  // namespace
 
-class UndoTest : public QObject {
+class UndoTest : public ScriptedWindowTest {
     Q_OBJECT
 
 private:
-    ScriptedWindow scripted_;
-    std::unique_ptr<TempDir>& dir_ = scripted_.dir;
-    std::unique_ptr<FakePrompter>& prompter_ = scripted_.prompter;
-    std::unique_ptr<MainWindow>& window_ = scripted_.window;
-
-    QString pathOf(const QString& name) const { return scripted_.pathOf(name); }
-    QString open(const FileBuilder& file) { return scripted_.openFile(file); }
     void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     QAction* undoAction() const { return window_->findChild<QAction*>(QStringLiteral("undoAction")); }
     QAction* redoAction() const { return window_->findChild<QAction*>(QStringLiteral("redoAction")); }
@@ -121,10 +114,10 @@ private:
     }
 
 private slots:
-    void init() { scripted_.open(); }
+    void init() { setUpWindow(); }
     void cleanup() {
         setBusyWorkHook(nullptr);
-        scripted_.close();
+        tearDownWindow();
     }
 
     // Doing a command, undoing it and redoing it saves exactly what doing it, not doing it,
