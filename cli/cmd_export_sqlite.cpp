@@ -5,12 +5,7 @@
 #include "app/headless/notes.h"
 #include "app/headless/sqliteexport.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cstdio>
-
-#include <unistd.h>
 
 namespace tallow::cli {
 namespace {

@@ -8,13 +8,9 @@
 #include "app/headless/notes.h"
 #include "app/headless/recordfilter.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
 #include <map>
-
-#include <unistd.h>
 
 namespace tallow::cli {
 namespace {
