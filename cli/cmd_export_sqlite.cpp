@@ -49,7 +49,8 @@ int runExportSqlite(const QStringList& args) {
                                            {QStringLiteral("issues"), static_cast<qint64>(report.issues)}});
         return kExitOk;
     }
-    printText(QStringLiteral("wrote %1 (%2 records, %3 issues)").arg(shown(out)).arg(report.records).arg(report.issues));
+    printText(QStringLiteral("wrote %1 (%2 records, %3 issues)")
+                  .arg(shown(out), QString::number(report.records), QString::number(report.issues)));
     return kExitOk;
 }
 

@@ -342,7 +342,8 @@ SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, co
     }
     if (!saved.notesOk) warn(QStringLiteral("warning: could not write %1.notes").arg(shown(out)));
     if (quiet) return outcome;
-    QString text = QStringLiteral("wrote %1 (%2 records)\n").arg(shown(out)).arg(db.records.size());
+    // In one pass: a name that holds "%2" must come out as it is.
+    QString text = QStringLiteral("wrote %1 (%2 records)\n").arg(shown(out), QString::number(db.records.size()));
     if (!outcome.backup.isEmpty()) text += QStringLiteral("backup: %1\n").arg(outcome.backup);
     if (!outcome.notesBackup.isEmpty()) text += QStringLiteral("notes backup: %1\n").arg(outcome.notesBackup);
     printText(text);
