@@ -92,6 +92,21 @@ bool ConverterRunner::run(const QByteArray& bytes, QString& outputPath) { return
 bool ConverterRunner::run(const QByteArray& bytes, QString& outputPath, const std::function<bool()>& cancelled,
                           int limitMs) {
     const std::lock_guard<std::mutex> turn(turn_);
+    return runHeld(bytes, outputPath, cancelled, limitMs);
+}
+
+bool ConverterRunner::run(const QByteArray& bytes, const std::function<void(const QString& outputPath)>& useOutput,
+                          QString& error, const std::function<bool()>& cancelled, int limitMs) {
+    const std::lock_guard<std::mutex> turn(turn_);
+    QString outputPath;
+    const bool converted = runHeld(bytes, outputPath, cancelled, limitMs);
+    error = lastError_;
+    if (converted && useOutput) useOutput(outputPath);
+    return converted;
+}
+
+bool ConverterRunner::runHeld(const QByteArray& bytes, QString& outputPath, const std::function<bool()>& cancelled,
+                              int limitMs) {
     lastError_.clear();
     if (cancelled && cancelled()) return false;
     const QString converter = locate();

@@ -43,6 +43,12 @@ public:
     // The same, but the converter is also ended as soon as `cancelled` answers true (asked
     // about every 20 ms), and after `limitMs` (at most timeLimitMs) when that is not negative.
     bool run(const QByteArray& bytes, QString& outputPath, const std::function<bool()>& cancelled, int limitMs = -1);
+    // The same for a runner shared between threads: `useOutput` gets the output file's path
+    // while this run still holds its turn, so another thread's run cannot replace the file
+    // meanwhile, and `error` receives this run's error text (lastError() may already hold
+    // another run's).
+    bool run(const QByteArray& bytes, const std::function<void(const QString& outputPath)>& useOutput, QString& error,
+             const std::function<bool()>& cancelled, int limitMs = -1);
 
     // The error text of the last run, or empty.
     const QString& lastError() const { return lastError_; }
@@ -59,6 +65,9 @@ public:
     QString fixedDir = defaultConverterFolder();
 
 private:
+    // One conversion; the caller holds turn_.
+    bool runHeld(const QByteArray& bytes, QString& outputPath, const std::function<bool()>& cancelled, int limitMs);
+
     std::unique_ptr<QTemporaryDir> folder_;
     bool folderFailed_ = false;
     QString lastError_;

@@ -122,7 +122,6 @@ PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, Converter
     // An empty record holds nothing the converter could turn into a picture.
     if (!result.shown() && !payload.empty()) {
         for (const Candidate& c : candidates) {
-            QString outputPath;
             if (c.bytes.size() > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) continue;
             if (stop()) return result;
             int limit = -1;
@@ -130,11 +129,16 @@ PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, Converter
                 limit = static_cast<int>(std::max<qint64>(0, budgetMs - clock.elapsed()));
                 if (limit == 0) break;
             }
-            const bool converted = runner.run(rawBytes(c.bytes), outputPath, cancelled, limit);
+            // The runner may serve several pictures at once: its output is read, and its error
+            // text taken, before another conversion can replace them.
+            QImage image;
+            QString error;
+            const bool converted = runner.run(
+                rawBytes(c.bytes), [&image](const QString& outputPath) { image = readPictureFile(outputPath); }, error,
+                cancelled, limit);
             if (stop()) return result;
-            if (!runner.lastError().isEmpty()) result.decoderMessage = runner.lastError();
+            if (!error.isEmpty()) result.decoderMessage = error;
             if (!converted) continue;
-            const QImage image = readPictureFile(outputPath);
             if (!image.isNull()) {
                 result.image = image;
                 result.via = c.source + QStringLiteral("+limnconv");
