@@ -32,30 +32,32 @@ public:
         if (count == 0 || needle.isEmpty()) return -1;
         from = std::clamp<qsizetype>(from, 0, count - 1);
         // Whole batches of lines at a time: far quicker than line by line on a long listing.
+        // Forward: from `from` to the end, then from the top; backward: from `from` up to the
+        // top, then from the end. Within a range the batches go the search's way, so the
+        // first match found is the nearest one.
         constexpr qsizetype kBatch = 4096;
+        constexpr qsizetype kAcrossLines = -2;
         std::string batch;
-        for (qsizetype done = 0; done < count + kBatch; done += kBatch) {
-            qsizetype begin = 0;
-            qsizetype end = 0;
-            if (forward) {
-                begin = from + done;
-                if (begin >= count) begin -= count;
-                end = std::min(begin + kBatch, count);
-            } else {
-                end = from - done + 1;
-                if (end <= 0) end += count;
-                begin = std::max<qsizetype>(0, end - kBatch);
-            }
-            batch.clear();
-            listing_.appendLines(batch, static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
-            const QString text = QString::fromUtf8(batch.data(), static_cast<qsizetype>(batch.size()));
-            const qsizetype at = forward ? text.indexOf(needle, 0, Qt::CaseInsensitive)
-                                         : text.lastIndexOf(needle, -1, Qt::CaseInsensitive);
-            if (at >= 0 && !QStringView(text).mid(at, needle.size()).contains(QLatin1Char('\n')))
+        const auto search = [&](qsizetype lo, qsizetype hi) -> qsizetype {
+            for (qsizetype done = 0; done < hi - lo; done += kBatch) {
+                const qsizetype begin = forward ? lo + done : std::max(lo, hi - done - kBatch);
+                const qsizetype end = forward ? std::min(hi, begin + kBatch) : hi - done;
+                batch.clear();
+                listing_.appendLines(batch, static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+                const QString text = QString::fromUtf8(batch.data(), static_cast<qsizetype>(batch.size()));
+                const qsizetype at = forward ? text.indexOf(needle, 0, Qt::CaseInsensitive)
+                                             : text.lastIndexOf(needle, -1, Qt::CaseInsensitive);
+                if (at < 0) continue;
+                if (QStringView(text).mid(at, needle.size()).contains(QLatin1Char('\n'))) return kAcrossLines;
                 return begin + QStringView(text).left(at).count(QLatin1Char('\n'));
-            if (at >= 0) return LineSource::findLine(needle, from, forward);
-        }
-        return -1;
+            }
+            return -1;
+        };
+        qsizetype found = forward ? search(from, count) : search(0, from + 1);
+        if (found == -1) found = forward ? search(0, from) : search(from + 1, count);
+        // A needle that spans a line break matches no single line: ask line by line.
+        if (found == kAcrossLines) return LineSource::findLine(needle, from, forward);
+        return found;
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMap>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
@@ -383,6 +384,33 @@ private slots:
         QCOMPARE(pane->selectedText(), QStringLiteral("one\ntwo"));
         QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
+    }
+
+    // The Atoms pane searches its listing batch by batch; it must find what a line-by-line
+    // search finds: the nearest matching line in the search's direction, wrapping round both
+    // ends, on a listing several batches long.
+    void findInALongAtomListingMatchesALineByLineSearch() {
+        Bytes stream(20000, 0x61);
+        for (std::size_t at : {std::size_t{3}, std::size_t{120}, std::size_t{9000}, std::size_t{19990}})
+            stream[at] = static_cast<std::uint8_t>(0x7E - at % 5);
+        const AtomTable table;
+        const auto source = atomListingSource(Payload(std::move(stream)), table);
+        const qsizetype count = source->lineCount();
+        QVERIFY(count > 3 * 4096);
+
+        // Needles from lines that stand out from the rest, and one that matches every line.
+        QMap<QString, int> seen;
+        for (qsizetype i = 0; i < count; ++i) ++seen[source->lineSlice(i, 0, source->lineLength(i))];
+        QStringList needles{QStringLiteral("ATOM$")};
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it.value() <= 4 && !it.key().isEmpty()) needles << it.key().toUpper();
+        QVERIFY2(needles.size() >= 3, "the listing should have lines that stand out");
+
+        const QList<qsizetype> starts{0, 1, 200, 4095, 4096, 8191, count / 2, count - 2, count - 1};
+        for (const QString& needle : needles)
+            for (qsizetype from : starts)
+                for (bool forward : {true, false})
+                    QCOMPARE(source->findLine(needle, from, forward), source->LineSource::findLine(needle, from, forward));
     }
 
     // Edit > Find in Pane: Enter and F3 go forward, Shift+Enter and Shift+F3 back, both wrap
