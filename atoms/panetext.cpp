@@ -6,6 +6,32 @@
 
 namespace tallow {
 
+namespace {
+
+// The lines after the items: the truncation remark, and the note when no names are loaded.
+std::vector<std::string> tailLines(std::size_t itemCount, bool truncated, const AtomTable& table) {
+    std::vector<std::string> tail;
+    if (truncated) tail.emplace_back("/* stream truncated */");
+    if (table.isLoaded()) {
+        tail.emplace_back();  // the listing's last line feed leaves an empty line behind
+    } else {
+        // The note is a paragraph of its own: after a listing it needs one more line feed.
+        if (itemCount + tail.size() != 0) tail.emplace_back();
+        tail.emplace_back();
+        tail.emplace_back(kAtomNamesMissingNote + 1);
+    }
+    return tail;
+}
+
+void appendTail(std::string& out, const std::vector<std::string>& tail, std::size_t from, std::size_t to) {
+    for (std::size_t t = from; t < to; ++t) {
+        out += tail[t];
+        if (t + 1 < tail.size()) out += '\n';
+    }
+}
+
+}  // namespace
+
 AtomListing::AtomListing(ByteView stream, const AtomTable& table) : stream_(stream), table_(table) {
     atomscan::Scanner scanner(stream_.data(), stream_.size());
     atomscan::Step step;
@@ -16,15 +42,7 @@ AtomListing::AtomListing(ByteView stream, const AtomTable& table) : stream_(stre
         ++itemCount_;
         longestData_ = std::max(longestData_, step.isValue ? std::size_t{1} : step.dataLen);
     }
-    if (scanner.truncated()) tail_.emplace_back("/* stream truncated */");
-    if (table_.isLoaded()) {
-        tail_.emplace_back();  // the listing's last line feed leaves an empty line behind
-    } else {
-        // The note is a paragraph of its own: after a listing it needs one more line feed.
-        if (lineCount() != 0) tail_.emplace_back();
-        tail_.emplace_back();
-        tail_.emplace_back(kAtomNamesMissingNote + 1);
-    }
+    tail_ = tailLines(itemCount_, scanner.truncated(), table_);
 }
 
 std::string AtomListing::line(std::size_t index) const {
@@ -49,17 +67,24 @@ void AtomListing::appendLines(std::string& out, std::size_t from, std::size_t to
         }
         from = itemsEnd;
     }
-    for (std::size_t i = from; i < to; ++i) {
-        const std::size_t t = i - itemCount_;
-        out += tail_[t];
-        if (t + 1 < tail_.size()) out += '\n';
-    }
+    appendTail(out, tail_, from - itemCount_, to - itemCount_);
 }
 
 std::string atomsPaneText(ByteView decodedPayload, const AtomTable& table) {
-    const AtomListing listing(decodedPayload, table);
+    // The listing's lines in one walk: written whole, it needs no checkpoints.
     std::string text;
-    listing.appendLines(text, 0, listing.lineCount());
+    text.reserve(decodedPayload.size() * 3);
+    atomscan::Scanner scanner(decodedPayload.data(), decodedPayload.size());
+    atomscan::Step step;
+    AtomLineWriter writer(table);
+    std::size_t items = 0;
+    while (scanner.next(step)) {
+        writer.append(text, step);
+        text += '\n';
+        ++items;
+    }
+    const std::vector<std::string> tail = tailLines(items, scanner.truncated(), table);
+    appendTail(text, tail, 0, tail.size());
     return text;
 }
 
