@@ -2,9 +2,7 @@
 
 #include "atoms/atomscan.h"
 
-#include <array>
 #include <charconv>
-#include <string_view>
 
 namespace tallow {
 namespace {
@@ -13,47 +11,6 @@ void appendNumber(std::string& out, std::int32_t value) {
     char buf[16];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, res.ptr);
-}
-
-// Protocol names by number for one decoding pass: each protocol is looked up in the table once.
-class ProtocolNameCache {
-public:
-    explicit ProtocolNameCache(const AtomTable& table) : table_(table) { names_.fill(nullptr); }
-
-    const std::string& operator[](std::int32_t protocol) {
-        if (protocol < 0 || protocol >= static_cast<std::int32_t>(names_.size()))
-            return table_.protocolName(protocol);
-        const std::string*& slot = names_[static_cast<std::size_t>(protocol)];
-        if (!slot) slot = &table_.protocolName(protocol);
-        return *slot;
-    }
-
-private:
-    const AtomTable& table_;
-    std::array<const std::string*, 128> names_;
-};
-
-void nameAtom(std::string& out, std::int32_t protocol, std::int32_t atom, const std::string& protocolName,
-              const AtomTable& table) {
-    if (protocolName.empty()) {
-        out.reserve(24);
-        out += "proto";
-        appendNumber(out, protocol);
-        out += '_';
-        appendNumber(out, atom);
-        return;
-    }
-    if (table.atomNameCount() != 0) {
-        const std::string& stored = table.atomName(protocolName, atom);
-        if (!stored.empty()) {
-            out = stored;
-            return;
-        }
-    }
-    out.reserve(protocolName.size() + 4);
-    out += protocolName;
-    out += '_';
-    appendNumber(out, atom);
 }
 
 AtomItem prefixComment(const atomscan::Step& step) {
@@ -87,7 +44,7 @@ AtomDecodeResult decodeAtomStream(const std::uint8_t* bytes, std::size_t size, c
     AtomDecodeResult result;
     // Typical streams spend about eight bytes per item; growing from empty costs more than guessing.
     result.items.reserve(size / 8 + 1);
-    ProtocolNameCache protocolNames(table);
+    AtomLineWriter names(table);
     atomscan::Scanner scanner(bytes, size);
     atomscan::Step step;
     while (scanner.next(step)) {
@@ -98,7 +55,7 @@ AtomDecodeResult decodeAtomStream(const std::uint8_t* bytes, std::size_t size, c
         AtomItem& item = result.items.emplace_back();
         item.protocol = step.protocol;
         item.atom = step.atom;
-        nameAtom(item.name, step.protocol, step.atom, protocolNames[step.protocol], table);
+        names.appendName(item.name, step);
         if (step.isValue)
             item.data.assign(1, step.value);
         else if (step.dataLen != 0)
@@ -131,6 +88,26 @@ const std::string& AtomLineWriter::protocolName(std::int32_t protocol) {
     return *slot;
 }
 
+void AtomLineWriter::appendName(std::string& out, const atomscan::Step& step) {
+    // The name from the table, else "<protocol>_<atom>", else "proto<protocol>_<atom>".
+    const std::string& pn = protocolName(step.protocol);
+    if (!pn.empty() && table_.atomNameCount() != 0) {
+        const std::string& stored = table_.atomName(pn, step.atom);
+        if (!stored.empty()) {
+            out += stored;
+            return;
+        }
+    }
+    if (pn.empty()) {
+        out += "proto";
+        appendNumber(out, step.protocol);
+    } else {
+        out += pn;
+    }
+    out += '_';
+    appendNumber(out, step.atom);
+}
+
 void AtomLineWriter::append(std::string& out, const atomscan::Step& step) {
     if (step.isPrefix) {
         out += "/* ";
@@ -139,20 +116,7 @@ void AtomLineWriter::append(std::string& out, const atomscan::Step& step) {
         return;
     }
     out += "atom$";
-    const std::string& pn = protocolName(step.protocol);
-    const std::string* stored = nullptr;
-    if (!pn.empty() && table_.atomNameCount() != 0) {
-        const std::string& name = table_.atomName(pn, step.atom);
-        if (!name.empty()) stored = &name;
-    }
-    if (stored) {
-        out += *stored;
-    } else {
-        out += pn.empty() ? std::string_view("proto") : std::string_view(pn);
-        if (pn.empty()) appendNumber(out, step.protocol);
-        out += '_';
-        appendNumber(out, step.atom);
-    }
+    appendName(out, step);
     if (step.isValue)
         appendDataField(out, &step.value, 1);
     else

@@ -45,6 +45,8 @@ class AtomLineWriter {
 public:
     explicit AtomLineWriter(const AtomTable& table);
     void append(std::string& out, const atomscan::Step& step);
+    // Only the atom's name, as the line and the decoded item carry it (not for prefixes).
+    void appendName(std::string& out, const atomscan::Step& step);
 
 private:
     const std::string& protocolName(std::int32_t protocol);
