@@ -426,6 +426,8 @@ private slots:
             QTest::addRow("%s: a folder", command) << command << "folder" << QString::fromLocal8Bit(std::strerror(EISDIR));
             QTest::addRow("%s: a device that never ends", command) << command << "/dev/zero" << notAFile;
             QTest::addRow("%s: a pipe with no writer", command) << command << "pipe" << notAFile;
+            QTest::addRow("%s: one byte more than a record can hold", command)
+                << command << "huge.bin" << QStringLiteral("It is larger than a record can hold (4294967295 bytes).");
         }
     }
     void unreadableDataFiles() {
@@ -439,6 +441,11 @@ private slots:
         if (chosen == QLatin1String("pipe")) {
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
             watchdog.emplace(path);
+        }
+        if (chosen == QLatin1String("huge.bin")) {  // sparse: refused by its size, never read
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64{1} << 32));
         }
         selectRecord(*window_, 1);
         const DocumentState before = stateOf(*window_);
