@@ -1,9 +1,11 @@
 #pragma once
-// Whole-database work (loading, saving, merging, harvesting) off the window's thread: the
-// window keeps painting, shows a busy cursor at once and a progress dialog past half a second.
+// Whole-database work (loading, saving, merging, harvesting, extracting, exporting) off the
+// window's thread: the window keeps painting but takes no input, shows a busy cursor at once
+// and a progress dialog past half a second.
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -22,6 +24,23 @@ template <typename Work>
 auto runBusy(QWidget* window, const QString& label, Work&& work) {
     std::optional<decltype(work())> result;
     runBusyWork(window, label, [&] { result.emplace(work()); });
+    return std::move(*result);
+}
+
+// What cancellable work calls as it goes: `done` of `total` pieces are finished. It returns
+// false once the user has pressed Cancel; the work then stops at the next safe point.
+using BusyProgressFn = std::function<bool(std::size_t done, std::size_t total)>;
+
+// As runBusyWork, for work that may be abandoned: the dialog, titled `title`, shows the
+// progress the work reports and has a Cancel button. Only the dialog takes input; the rest
+// of the application takes none until the work has returned.
+void runCancellableBusyWork(QWidget* window, const QString& title, const QString& label,
+                            const std::function<void(const BusyProgressFn&)>& work);
+
+template <typename Work>
+auto runCancellableBusy(QWidget* window, const QString& title, const QString& label, Work&& work) {
+    std::optional<decltype(work(BusyProgressFn()))> result;
+    runCancellableBusyWork(window, title, label, [&](const BusyProgressFn& progress) { result.emplace(work(progress)); });
     return std::move(*result);
 }
 

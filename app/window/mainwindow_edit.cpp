@@ -1,15 +1,16 @@
 // Record editing: add, delete, flags, payload replace and export, and exporting a range.
 #include "app/window/mainwindow.h"
 
+#include "app/headless/filenames.h"
 #include "app/window/busywork.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/savetarget.h"
 #include "app/window/undocommands.h"
+#include "core/fileimage.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSaveFile>
@@ -18,14 +19,73 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tallow {
 
 namespace {
 
 const QString kAllDatabasesFilter = QStringLiteral("AOL databases (*.idx);;All files (*)");
+
+// A record's length is 32 bits: no payload is longer.
+constexpr std::uint64_t kLargestPayload = std::numeric_limits<std::uint32_t>::max();
+
+// A record's data read from a file the user chose: the payload, or why there is none.
+struct DataFileRead {
+    std::optional<Payload> payload;
+    QString problem;  // in words fit for a message
+};
+
+// Reads the file at `path` (the name's bytes as the user gave them) whole. Only a regular
+// file is taken: a device would never end and a pipe could hold the read forever, so both
+// are refused before anything is read. Runs off the window's thread.
+DataFileRead readDataFile(const QString& path) {
+    const std::string name = fileNameBytes(path).toStdString();
+    const QString notAFile = QStringLiteral("It is not a regular file (a device, a pipe or a socket), "
+                                            "so it cannot be a record's data.");
+#ifndef _WIN32
+    // Opened without blocking, so a pipe that nobody writes does not hold the open.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool file = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+        ::close(fd);
+        if (!file) return {std::nullopt, notAFile};
+    }
+#endif
+    ReadFailure failure = ReadFailure::None;
+    std::string error;
+    const std::shared_ptr<const SharedBuffer> image = readFileImage(name, &failure, &error, kLargestPayload);
+    if (image && failure == ReadFailure::None) {
+        if (image->size() <= kLargestPayload) return {Payload(image, 0, image->size()), QString()};
+        failure = ReadFailure::TooLarge;
+    }
+    switch (failure) {
+    case ReadFailure::NotRegular:
+        return {std::nullopt, notAFile};
+    case ReadFailure::TooLarge:
+        return {std::nullopt, QStringLiteral("It is larger than a record can hold (%1 bytes).").arg(kLargestPayload)};
+    case ReadFailure::OutOfMemory:
+        return {std::nullopt, QStringLiteral("There is not enough memory to read it.")};
+    default:
+        break;
+    }
+    return {std::nullopt, error.empty() ? QStringLiteral("The system gave no reason.") : QString::fromLocal8Bit(error)};
+}
+
+// The box text for a data file that could not be read.
+QString cannotReadText(const QString& path, const QString& problem) {
+    return QStringLiteral("Cannot read ") + fileProblemText(shownFileName(path), problem);
+}
 
 // Digits only, in the given base, up to `max`; no sign, no spaces, no prefix.
 std::optional<std::uint64_t> parseUnsigned(const QString& digits, int base, std::uint64_t max) {
@@ -100,16 +160,24 @@ void MainWindow::onAddRecord() {
     const std::uint8_t letter = typeLetterOfChoice(choice);
 
     QByteArray data;
+    std::optional<Payload> dataFile;
     if (letter == 't') {
         const QString text = m_prompter->multiLineText(title, QStringLiteral("Text:"), QString(), &ok);
         if (!ok) return;
         data = text.toUtf8();
     } else {
         const QString path = m_prompter->openFileName(QStringLiteral("Record data (cancel for empty)"), QString(), QString());
-        QFile file(path);
-        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) data = file.readAll();
+        if (!path.isEmpty()) {
+            DataFileRead read = runBusy(this, QStringLiteral("Reading %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
+                                        [&path] { return readDataFile(path); });
+            if (!read.payload) {
+                m_prompter->warning(title, cannotReadText(path, read.problem));
+                return;
+            }
+            dataFile = std::move(*read.payload);
+        }
     }
-    Payload payload(Bytes(data.begin(), data.end()));
+    Payload payload = dataFile ? std::move(*dataFile) : Payload(Bytes(data.begin(), data.end()));
 
     const std::int64_t existing = findRecordByGid(m_database, *gid);
     if (existing < 0) {
@@ -181,14 +249,14 @@ void MainWindow::onReplaceData() {
             .arg(recordName(index, m_database.records[static_cast<std::size_t>(index)].gid)),
         QString(), QString());
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_prompter->warning(QStringLiteral("Replace data"), QStringLiteral("Cannot read ") + path);
+    DataFileRead read = runBusy(this, QStringLiteral("Reading %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
+                                [&path] { return readDataFile(path); });
+    if (!read.payload) {
+        m_prompter->warning(QStringLiteral("Replace data"), cannotReadText(path, read.problem));
         return;
     }
-    const QByteArray data = file.readAll();
     // Stored as they are: an enc record keeps its bit and holds the file's bytes unchanged.
-    m_undoStack->push(new ReplacePayloadCommand(*this, index, Payload(Bytes(data.begin(), data.end()))));
+    m_undoStack->push(new ReplacePayloadCommand(*this, index, std::move(*read.payload)));
 }
 
 void MainWindow::onExportData() {

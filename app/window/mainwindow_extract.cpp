@@ -1,74 +1,22 @@
 // Getting the data out: every listed record as a file of its own, and the whole database
-// as a SQLite database. The work runs on a worker thread behind a progress dialog.
+// as a SQLite database. The work runs off the window's thread behind a progress dialog with
+// Cancel; the window takes no input meanwhile, so the open document stays as the work reads it.
 #include "app/window/mainwindow.h"
 
 #include "app/headless/extract.h"
 #include "app/headless/sqliteexport.h"
+#include "app/window/busywork.h"
 #include "app/window/prompter.h"
 #include "app/window/recordtablemodel.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProgressDialog>
-#include <QTimer>
 
-#include <atomic>
-#include <thread>
+#include <new>
 
 namespace tallow {
 
 namespace {
-
-// Runs `work(progress)` on a worker thread while a modal progress dialog with Cancel keeps
-// the window painting; the dialog shows itself once the work takes longer than half a
-// second. The dialog's modality keeps every command, and so every change to the open
-// database, away until the work is done.
-template <typename Work>
-auto runWithProgress(QWidget* parent, const QString& title, const QString& label, Work work) {
-    std::atomic<std::size_t> done{0};
-    std::atomic<std::size_t> total{0};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-
-    QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, 0, parent);
-    dialog.setWindowTitle(title);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setMinimumDuration(500);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&cancel] { cancel = true; });
-
-    QEventLoop loop;
-    QTimer timer;
-    timer.setInterval(50);
-    QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
-        const auto max = static_cast<int>(std::min<std::size_t>(total.load(), 1 << 30));
-        if (max > 0 && dialog.maximum() != max) dialog.setMaximum(max);
-        if (max > 0) dialog.setValue(static_cast<int>(std::min<std::size_t>(done.load(), static_cast<std::size_t>(max))));
-        if (dialog.wasCanceled()) cancel = true;
-        if (finished.load()) loop.quit();
-    });
-
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    decltype(work(ProgressFn())) result{};
-    std::thread worker([&] {
-        result = work([&](std::size_t d, std::size_t t) {
-            done = d;
-            total = t;
-            return !cancel.load();
-        });
-        finished = true;
-    });
-    timer.start();
-    dialog.setValue(0);  // starts the dialog's timer for its minimum duration
-    loop.exec();
-    worker.join();
-    timer.stop();
-    QApplication::restoreOverrideCursor();
-    return result;
-}
 
 // An engine's failure text as the first line of a message box.
 QString sentence(QString text) {
@@ -106,11 +54,16 @@ void MainWindow::onExtractRecords() {
     indexes.reserve(static_cast<std::size_t>(m_model->rowCount()));
     for (int row = 0; row < m_model->rowCount(); ++row) indexes.push_back(m_model->recordIndexAt(row));
 
-    const ExtractReport report =
-        runWithProgress(this, title, QStringLiteral("Extracting %1 records...").arg(indexes.size()),
-                        [&](const ProgressFn& progress) {
-                            return extractRecords(m_database, indexes, dir, m_atomTable, options, progress);
-                        });
+    ExtractReport report;
+    try {
+        report = runCancellableBusy(this, title, QStringLiteral("Extracting %1 records...").arg(indexes.size()),
+                                    [&](const ProgressFn& progress) {
+                                        return extractRecords(m_database, indexes, dir, m_atomTable, options,
+                                                              progress);
+                                    });
+    } catch (const std::bad_alloc&) {
+        report.error = QStringLiteral("there is not enough memory to extract the records");
+    }
     if (report.cancelled) {
         showStatus(QStringLiteral("Extraction cancelled: %1 of %2 records written to %3")
                        .arg(report.rows.size())
@@ -141,11 +94,17 @@ void MainWindow::onExportSqlite() {
 
     SqliteExportOptions options;
     options.force = true;  // the save dialog has asked before replacing a file
-    const SqliteExportReport report =
-        runWithProgress(this, title, QStringLiteral("Exporting %1 records...").arg(m_database.records.size()),
-                        [&](const ProgressFn& progress) {
-                            return exportSqlite(m_database, &m_notes, m_atomTable, path, options, progress);
-                        });
+    SqliteExportReport report;
+    try {
+        report = runCancellableBusy(this, title,
+                                    QStringLiteral("Exporting %1 records...").arg(m_database.records.size()),
+                                    [&](const ProgressFn& progress) {
+                                        return exportSqlite(m_database, &m_notes, m_atomTable, path, options,
+                                                            progress);
+                                    });
+    } catch (const std::bad_alloc&) {
+        report.error = QStringLiteral("there is not enough memory to export the records");
+    }
     if (report.cancelled) {
         showStatus(QStringLiteral("SQLite export cancelled; nothing written"), 8000);
         return;

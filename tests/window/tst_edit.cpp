@@ -1,6 +1,7 @@
 // The record editing commands driven through the real window with scripted dialogs: adding,
 // deleting, flags, replacing and exporting payloads, and exporting a range as a new file.
 
+#include "app/headless/filenames.h"
 #include "core/reader.h"
 #include "core/vocabulary.h"
 #include "support_editing.h"
@@ -8,10 +9,24 @@
 #include "support_window.h"
 
 #include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace tallow;
 using namespace tallow::testing;
@@ -39,6 +54,42 @@ FileBuilder twelveRecords() {
     for (int i = 0; i < 12; ++i) file.record(rec(100 + i, 't', "record " + std::to_string(i)));
     return file;
 }
+
+// Opens the writing end of a FIFO once, after ten seconds, unless stopped before: a reader
+// that waits on the pipe then sees its end, so a test that would hang fails instead.
+class PipeWatchdog {
+public:
+    explicit PipeWatchdog(const QString& path) : path_(QFile::encodeName(path)), thread_([this] { watch(); }) {}
+    ~PipeWatchdog() { stop(); }
+    PipeWatchdog(const PipeWatchdog&) = delete;
+    PipeWatchdog& operator=(const PipeWatchdog&) = delete;
+    // Stops the watch; true when the pipe had to be opened.
+    bool stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::seconds(10), [this] { return stopped_; })) return;
+        fired_ = true;
+        const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+
+    const QByteArray path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    bool fired_ = false;
+    std::thread thread_;
+};
 
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
@@ -136,8 +187,6 @@ private slots:
         const QString dataFile = QStringLiteral("openFileName=@data.bin");
         QTest::newRow("atoms from a file") << "atoms (a)" << QStringList{dataFile} << 'a' << bytes({0, 0x4d, 0});
         QTest::newRow("binary from a file") << "binary (b)" << QStringList{dataFile} << 'b' << bytes({0, 0x4d, 0});
-        QTest::newRow("picture, file missing: empty") << "picture (p)" << QStringList{"openFileName=@missing.bin"} << 'p'
-                                                      << QByteArray();
         QTest::newRow("list, dialog cancelled: empty") << "list (l)" << QStringList{"openFileName="} << 'l'
                                                        << QByteArray();
         QTest::newRow("text as UTF-8") << "text (t)" << QStringList{QStringLiteral("multiLineText=h\u00e9llo")} << 't'
@@ -352,22 +401,99 @@ private slots:
         QVERIFY(window_->isModified());
     }
 
-    void replaceDataFailures_data() {
-        QTest::addColumn<QString>("chosen");
-        QTest::newRow("dialog cancelled") << "";
-        QTest::newRow("file missing") << "missing.bin";
-    }
-    void replaceDataFailures() {
-        QFETCH(QString, chosen);
+    void replaceDataCancelled() {
         open(threeRecords());
         const DocumentState before = stateOf(*window_);
-        const QString path = chosen.isEmpty() ? QString() : pathOf(chosen);
-        run(kReplace, path.isEmpty() ? QStringList{"openFileName="} : QStringList{"openFileName=" + path, "warning"});
-        if (!path.isEmpty()) {
-            QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Replace data"));
-            QCOMPARE(prompter_->prompts.last().text, "Cannot read " + path);
-        }
+        run(kReplace, {"openFileName="});
         QVERIFY(stateOf(*window_) == before);
+    }
+
+    // --- Data files, for Add record and Replace data alike ---
+
+    // A data file that cannot be a record's data gets a box naming it with the reason and
+    // leaves the document as it was. A device or a pipe is refused before anything is read:
+    // neither may hold the window or fill its memory. Should a read wait on the pipe after all,
+    // a watchdog opens the pipe's other end after ten seconds, so the test fails, not hangs.
+    void unreadableDataFiles_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("chosen");  // a name in the test's folder, or an absolute path
+        QTest::addColumn<QString>("reason");
+        const QString notAFile =
+            QStringLiteral("It is not a regular file (a device, a pipe or a socket), so it cannot be a record's data.");
+        for (const char* command : {"add", "replace"}) {
+            QTest::addRow("%s: file missing", command)
+                << command << "missing.bin" << QString::fromLocal8Bit(std::strerror(ENOENT));
+            QTest::addRow("%s: a folder", command) << command << "folder" << QString::fromLocal8Bit(std::strerror(EISDIR));
+            QTest::addRow("%s: a device that never ends", command) << command << "/dev/zero" << notAFile;
+            QTest::addRow("%s: a pipe with no writer", command) << command << "pipe" << notAFile;
+            QTest::addRow("%s: one byte more than a record can hold", command)
+                << command << "huge.bin" << QStringLiteral("It is larger than a record can hold (4294967295 bytes).");
+        }
+    }
+    void unreadableDataFiles() {
+        QFETCH(QString, command);
+        QFETCH(QString, chosen);
+        QFETCH(QString, reason);
+        open(threeRecords());
+        const QString path = chosen.startsWith(QLatin1Char('/')) ? chosen : pathOf(chosen);
+        if (chosen == QLatin1String("folder")) QVERIFY(QDir().mkdir(path));
+        std::optional<PipeWatchdog> watchdog;
+        if (chosen == QLatin1String("pipe")) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            watchdog.emplace(path);
+        }
+        if (chosen == QLatin1String("huge.bin")) {  // sparse: refused by its size, never read
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64{1} << 32));
+        }
+        selectRecord(*window_, 1);
+        const DocumentState before = stateOf(*window_);
+
+        if (command == QLatin1String("add"))
+            run(kAdd, {"text=500", "item=binary (b)", "openFileName=" + path, "warning"});
+        else
+            run(kReplace, {"openFileName=" + path, "warning"});
+
+        if (watchdog) QVERIFY2(!watchdog->stop(), "the window waited on a pipe with no writer");
+        const Prompt box = prompter_->prompts.last();
+        QCOMPARE(box.title, command == QLatin1String("add") ? QStringLiteral("Add record") : QStringLiteral("Replace data"));
+        QCOMPARE(box.text, QStringLiteral("Cannot read %1:\n%2").arg(path, reason));
+        QVERIFY(stateOf(*window_) == before);
+        QVERIFY(!window_->isModified());
+    }
+
+    // The name reaches the system as the bytes the dialog gave, even when they are not UTF-8.
+    void dataFileNamedInBytesThatAreNotUtf8_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("add") << "add";
+        QTest::newRow("replace") << "replace";
+    }
+    void dataFileNamedInBytesThatAreNotUtf8() {
+        QFETCH(QString, command);
+        open(threeRecords());
+        const QByteArray name = fileNameBytes(pathOf(QStringLiteral("data"))) + QByteArray("\xff\xfe.bin");
+        const QByteArray content = bytes({5, 0, 0xff, 7});
+        {
+            std::FILE* f = std::fopen(name.constData(), "wb");
+            QVERIFY(f != nullptr);
+            QCOMPARE(std::fwrite(content.constData(), 1, static_cast<std::size_t>(content.size()), f),
+                     static_cast<std::size_t>(content.size()));
+            QCOMPARE(std::fclose(f), 0);
+        }
+        const QString path = fileNameFromBytes(name);
+        QVERIFY(hasKeptBytes(path));
+
+        if (command == QLatin1String("add")) {
+            run(kAdd, {"text=500", "item=binary (b)", "openFileName=" + path});
+            QCOMPARE(window_->database().records.size(), 4u);
+            QCOMPARE(storedPayload(*window_, 3), content);
+        } else {
+            selectRecord(*window_, 1);
+            run(kReplace, {"openFileName=" + path});
+            QCOMPARE(storedPayload(*window_, 1), content);
+        }
+        QVERIFY(window_->isModified());
     }
 
     // --- Export data ---

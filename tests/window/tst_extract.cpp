@@ -5,6 +5,7 @@
 #include "support_editing.h"
 #include "support_fakeprompter.h"
 #include "support_window.h"
+#include "app/window/busywork.h"
 #include "tests/support/scoped_env.h"
 
 #include <QApplication>
@@ -12,13 +13,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTableView>
+#include <QThread>
 #include <QTimer>
+#include <QUndoStack>
+#include <QUrl>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace tallow;
@@ -69,7 +76,10 @@ class ExtractTest : public ScriptedWindowTest {
 
 private slots:
     void init() { setUpWindow(); }
-    void cleanup() { tearDownWindow(); }
+    void cleanup() {
+        setBusyWorkHook(nullptr);
+        tearDownWindow();
+    }
 
     void extractsTheRecordsTheTableLists() {
         open(sampleFile());
@@ -183,6 +193,61 @@ private slots:
                                               .arg(listed.size())
                                               .arg(workers * 3)
                                               .arg(QDir::toNativeSeparators(out)));
+    }
+
+    // While the records are being written the window takes no input, so nothing can change
+    // the document the work reads: keys for Undo and Delete and a dropped database do nothing,
+    // and a close or a drop that reaches the window sees the work as running. The work waits
+    // until the checks are done (at most ten seconds, then the checks fail).
+    void theWindowTakesNoInputWhileTheRecordsAreWritten() {
+        open(sampleFile());
+        const QString other = writeDatabase(*dir_, QStringLiteral("other.idx"),
+                                            FileBuilder().record(rec(1, 't', "other")));
+        // One step to undo, and a record selected for Delete.
+        editing::touchDocument(*window_, *prompter_);
+        selectRecord(*window_, 0);
+        const editing::DocumentState before = editing::stateOf(*window_);
+        const qsizetype listed = shownRecords(*window_).size();
+        const int promptsBefore = static_cast<int>(prompter_->prompts.size());
+        const int undoIndex = window_->findChild<QUndoStack*>()->index();
+        const QString out = pathOf(QStringLiteral("out"));
+        prompter_->path(QStringLiteral("existingDirectory"), out);
+
+        std::atomic<bool> checked{false};
+        bool busyDuringWork = false;
+        setBusyWorkHook([&checked] {
+            QElapsedTimer waited;
+            waited.start();
+            while (!checked && waited.elapsed() < 10000) QThread::msleep(5);
+        });
+        QTimer::singleShot(0, this, [&] {
+            busyDuringWork = busyWorkRunning();
+            QTest::keyClick(window_->tableView(), Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(window_->tableView(), Qt::Key_Delete);
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(other)});
+            const QPoint at = window_->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window_.get(), &enter);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window_.get(), &drop);
+            checked = true;
+        });
+        trigger(window_.get(), kExtract);
+        setBusyWorkHook(nullptr);
+        // Whatever the window took in would act now at the latest.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+
+        QVERIFY(checked);
+        QVERIFY(busyDuringWork);
+        QVERIFY(!busyWorkRunning());
+        QCOMPARE(static_cast<int>(prompter_->prompts.size()), promptsBefore + 1);  // the folder only
+        QVERIFY(editing::stateOf(*window_) == before);
+        QCOMPARE(window_->findChild<QUndoStack*>()->index(), undoIndex);
+        QCOMPARE(manifestFiles(out).size(), listed);
+        QCOMPARE(statusMessage(*window_),
+                 QStringLiteral("Extracted %1 records to %2").arg(listed).arg(QDir::toNativeSeparators(out)));
     }
 
     void exportsAsSqlite() {
