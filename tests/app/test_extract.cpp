@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace tallow {
@@ -360,25 +361,55 @@ TEST(ExtractRecords, AFailedWriteLeavesNoTemporaryFileAndReportsWhy) {
 }
 
 TEST(ExtractRecords, CancelLeavesCompleteFilesAndAManifestOfThem) {
+    // Every record is a picture the converter is asked about, and the converter stands still
+    // until the first progress call lets it go: that call, which cancels, comes while the
+    // first record is still under way, however fast or loaded the machine is.
     TempDir tmp, empty;
+    const fs::path release = tmp.path() / "release";
+    const fs::path converter = tmp.path() / "slow-converter";
+    {
+        std::ofstream script(converter);
+        script << "#!/bin/sh\n"
+               << "while [ ! -e '" << release.string() << "' ]; do sleep 0.01; done\n"
+               << "exit 1\n";
+    }
+    fs::permissions(converter, fs::perms::owner_all);
+    testing::ScopedEnv slowConverter("AOLDB_LIMNCONV", QString::fromStdString(converter.string()));
+
     FileBuilder file;
-    for (std::uint32_t i = 0; i < 200; ++i) file.record(rec(0x100 + i, 'b', bytesOf("payload bytes")));
+    for (std::uint32_t i = 0; i < 40; ++i) file.record(rec(0x100 + i, 'p', bytesOf("not a picture")));
     const Database db = databaseOf(file);
     AtomTable table;
     ExtractOptions options = noConverterOptions(empty);
-    options.threads = 2;
+    options.threads = 1;
+    options.converter.timeLimitMs = 30000;  // only ends a converter that is never let go
     const fs::path out = tmp.path() / "out";
     int calls = 0;
-    const ExtractReport report = extractRecords(db, allOf(db), QString::fromStdString(out.string()), table, options,
-                                                [&](std::size_t, std::size_t) { return ++calls > 1 ? false : true; });
-    // The first call may come after everything is written on a fast machine; either way the
-    // manifest lists exactly the files in the folder.
-    EXPECT_EQ(report.cancelled, report.rows.size() < db.records.size());
-    EXPECT_EQ(report.ok, !report.cancelled);
+    const ExtractReport report =
+        extractRecords(db, allOf(db), QString::fromStdString(out.string()), table, options, [&](std::size_t, std::size_t) {
+            if (++calls == 1) fixture::writeFileBytes(release, bytesOf("go"));
+            return false;
+        });
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(report.cancelled);
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.error, QString());
+    // The record under way when the cancel came is finished and kept.
+    ASSERT_FALSE(report.rows.empty());
+    EXPECT_LT(report.rows.size(), db.records.size());
+
     std::set<std::string> expected = {"manifest.csv", "manifest.json"};
-    for (const ManifestRow& row : report.rows) expected.insert(row.fileName.toStdString());
-    EXPECT_EQ(namesIn(out), expected);
+    for (std::size_t i = 0; i < report.rows.size(); ++i) {
+        const ManifestRow& row = report.rows[i];
+        SCOPED_TRACE(row.fileName.toStdString());
+        EXPECT_EQ(row.index, i);
+        EXPECT_EQ(row.method, ExtractMethod::PictureBytes);
+        EXPECT_EQ(fileBytes(out / row.fileName.toStdString()), QByteArray("not a picture"));  // whole
+        expected.insert(row.fileName.toStdString());
+    }
+    EXPECT_EQ(namesIn(out), expected);  // no file of a record cut short, no temporary file
     EXPECT_EQ(fileBytes(out / "manifest.csv"), manifestCsv(report.rows));
+    EXPECT_EQ(fileBytes(out / "manifest.json"), manifestJson(report.rows));
 }
 
 // ---- SQLite --------------------------------------------------------------------------------
@@ -412,7 +443,12 @@ struct SqliteDb {
 
 TEST(ExportSqlite, OneRowPerRecordWithDecodedPayloadNotesTextsAndListings) {
     TempDir tmp;
-    Database db = parseDatabase(everyKind().record(rec(0x1c, 'b', Bytes{})).garbage("junk!").bytes(),
+    // After everyKind(): 12 an empty record with a high gid and two flags, 13 an unprintable type.
+    Database db = parseDatabase(everyKind()
+                                    .record(rec(0xfedcba98, 'b', Bytes{}).del().withFlags(kFlagPerm))
+                                    .record(rec(0x1d, '\x01', bytesOf("?")))
+                                    .garbage("junk!")
+                                    .bytes(),
                                 (tmp.path() / "main.idx").string());
     ASSERT_FALSE(db.issues.empty());
     NotesMap notes{{0x12, QStringLiteral("an atom note, caf\u00e9")}};
@@ -427,6 +463,17 @@ TEST(ExportSqlite, OneRowPerRecordWithDecodedPayloadNotesTextsAndListings) {
     const auto rows = sql.rows("SELECT idx, gid, gid_hex, type, type_letter, flags, flag_names, length, offset, file_pos,"
                                " payload, enc, note, text, atoms FROM records ORDER BY idx");
     ASSERT_EQ(rows.size(), db.records.size());
+    // The number and name columns of a few records, written out.
+    EXPECT_EQ(sql.rows("SELECT idx, gid, gid_hex, type, type_letter, flags, flag_names, length, enc FROM records"
+                       " WHERE idx IN (0, 1, 10, 12, 13) ORDER BY idx"),
+              (std::vector<std::vector<std::string>>{
+                  {"0", "16", "0x00000010", "text", "t", "116", "-", "5", "0"},
+                  {"1", "17", "0x00000011", "text", "t", "628", "enc", "2", "1"},
+                  {"10", "26", "0x0000001a", "','", ",", "44", "-", "8", "0"},
+                  {"12", "4275878552", "0xfedcba98", "binary", "b", "9314", "del|perm", "0", "0"},
+                  {"13", "29", "0x0000001d", "0x1", "\x01", "1", "-", "1", "0"},
+              }));
+    // Every record against the parsed database.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Record& r = db.records[i];
         SCOPED_TRACE(i);

@@ -120,6 +120,39 @@ TEST(CliExtract, EveryRecordOfTheSampleOnceWithAManifestThatMatches) {
         }
     }
     EXPECT_EQ(namesIn(out), expectedNames);  // one file per record, nothing half-made
+
+    // The sample's last records are made the same way whatever its random parts hold: their
+    // rows written out (all but the gid and file name, which follow from the random gids).
+    struct Known {
+        std::size_t index;
+        std::vector<std::string> columns;  // type, typeLetter, flags, length, method, via, kind, size, payloadSha256
+    };
+    const Known known[] = {
+        {900, {"'x'", "x", "0x0078 [-]", "2", "raw", "", "", "2",
+               "e270aeb347f2165574c3a5c5bf11d038bcd3acd5abfdb5ae8a1b52d91cb842f0"}},
+        {901, {"0x0", std::string(1, '\0'), "0x0000 [-]", "0", "raw", "", "", "0",
+               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}},
+        {904, {"text", "t", "0x0074 [-]", "3", "text", "", "", "3",
+               "9eb6203435cb3e0033f544e3bf6f1b74b138c765fc489a38a092e8f7adbd9638"}},
+    };
+    ASSERT_EQ(rows.size(), 907u);
+    for (const Known& k : known) {
+        SCOPED_TRACE(k.index);
+        const auto& row = rows[k.index + 1];
+        ASSERT_EQ(row.size(), 12u);
+        EXPECT_EQ(row[0], std::to_string(k.index));
+        std::vector<std::string> columns(row.begin() + 2, row.begin() + 6);  // the gid and file name left out
+        columns.insert(columns.end(), row.begin() + 7, row.end());
+        EXPECT_EQ(columns, k.columns);
+    }
+    // An unprintable type letter and the two reserved flag bits.
+    EXPECT_EQ(std::vector<std::string>(rows[903].begin() + 2, rows[903].begin() + 6),
+              (std::vector<std::string>{"0xe9", "\xC3\xA9", "0x40e9 [res14]", "12"}));
+    EXPECT_EQ(std::vector<std::string>(rows[904].begin() + 2, rows[904].begin() + 6),
+              (std::vector<std::string>{"binary", "b", "0xc062 [res14|res15]", "30"}));
+    // Record 904 repeats record 10's gid; its file is named by it.
+    EXPECT_EQ(rows[905][1], rows[11][1]);
+    EXPECT_EQ(rows[905][6], "904-" + rows[11][1] + ".txt");
     // The sample holds every way of storing a picture; only the art needs the absent converter.
     EXPECT_GT(methods["native"], 0);
     EXPECT_GT(methods["bitmap"], 0);

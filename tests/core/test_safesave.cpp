@@ -9,15 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -59,10 +63,15 @@ std::vector<fs::path> backupsIn(const fs::path& dir) {
     return out;
 }
 
-// Runs `body` as nobody (or as root with `asRoot`) in a child; its exit code, -1 after a signal.
+constexpr unsigned kChildAlarmSeconds = 10;
+
+// Runs `body` as nobody (or as the current user with `asRoot`) in a child; its exit code, -1
+// after a signal. An alarm ends a child that hangs, so a save or read that blocks fails fast.
+// The child reports what went wrong on stderr: gtest's checks do not reach the parent.
 int inChild(bool asRoot, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::alarm(kChildAlarmSeconds);
         if (!asRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) ::_exit(99);
         ::_exit(body());
     }
@@ -72,6 +81,16 @@ int inChild(bool asRoot, const std::function<int()>& body) {
 }
 
 bool runningAsRoot() { return ::geteuid() == 0; }
+
+// A character device standing for `real` ("/dev/null" with major 1 minor 3, say). Root gets a
+// node of its own at `own`, so that a save that wrongly replaced it would harm nothing but
+// the test's folder; others get the real device, which they cannot replace. Empty when root
+// cannot make device nodes here.
+std::string deviceLike(const char* real, unsigned major, unsigned minor, const fs::path& own) {
+    if (!runningAsRoot()) return real;
+    if (::mknod(own.c_str(), S_IFCHR | 0666, ::makedev(major, minor)) != 0) return {};
+    return own.string();
+}
 
 // --- Identity ----------------------------------------------------------------------------------
 
@@ -203,16 +222,43 @@ TEST(SaveRefuses, TargetsThatAreNotRegularFiles) {
     fs::create_symlink(dir.path() / "fifo.idx", dir.path() / "link-to-fifo.idx");
     fs::create_directory(dir.path() / "folder.idx");
     fs::create_symlink("/dev/null", dir.path() / "link-to-null.idx");
-    const std::vector<std::string> before = namesIn(dir.path());
-    for (const std::string& target : {dir.file("fifo.idx"), dir.file("link-to-fifo.idx"), dir.file("folder.idx"),
-                                      dir.file("link-to-null.idx"), std::string("/dev/null"), std::string("/dev/zero")}) {
-        SCOPED_TRACE(target);
-        std::string backup = "stale", error;
-        EXPECT_FALSE(saveDatabase(newDatabase(), target, &backup, &error));
-        EXPECT_EQ(error, "not a regular file");
-        EXPECT_EQ(backup, "");
+    std::vector<std::string> targets = {dir.file("fifo.idx"), dir.file("link-to-fifo.idx"), dir.file("folder.idx"),
+                                        dir.file("link-to-null.idx")};
+    std::vector<std::string> devices;
+    for (const auto& [real, minor, own] : {std::tuple{"/dev/null", 3u, "null"}, std::tuple{"/dev/zero", 5u, "zero"}}) {
+        const std::string device = deviceLike(real, 1, minor, dir.path() / own);
+        if (device.empty()) {
+            std::cerr << "cannot make a device node here: " << real << " is left out\n";
+            continue;
+        }
+        targets.push_back(device);
+        devices.push_back(device);
     }
+    std::vector<dev_t> devicesBefore;
+    for (const std::string& device : devices) devicesBefore.push_back(statOf(device).st_rdev);
+    const std::vector<std::string> before = namesIn(dir.path());
+
+    // In a child: a save that opened a FIFO to write would wait for a reader for ever.
+    const int code = inChild(true, [&] {
+        int failures = 0;
+        for (const std::string& target : targets) {
+            std::string backup = "stale", error;
+            const bool saved = saveDatabase(newDatabase(), target, &backup, &error);
+            if (saved || error != "not a regular file" || !backup.empty()) {
+                std::fprintf(stderr, "%s: saved %d, error \"%s\", backup \"%s\"\n", target.c_str(), saved, error.c_str(),
+                             backup.c_str());
+                ++failures;
+            }
+        }
+        return failures;
+    });
+    EXPECT_EQ(code, 0) << (code < 0 ? "the child hung or crashed" : "targets not refused (see above)");
     EXPECT_EQ(namesIn(dir.path()), before) << "no backup and no temporary file";
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const struct stat st = statOf(devices[i]);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << devices[i] << " was replaced";
+        EXPECT_EQ(st.st_rdev, devicesBefore[i]) << devices[i];
+    }
     struct stat st {};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null was replaced";
@@ -349,20 +395,27 @@ TEST(ReadFileImage, DevicesAreRefusedAndFifosWithoutWriterDoNotHang) {
     TempDir dir;
     const std::string fifo = dir.file("db.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    ReadFailure failure = ReadFailure::None;
-    EXPECT_EQ(readFileImage("/dev/zero", &failure), nullptr);
-    EXPECT_EQ(failure, ReadFailure::NotRegular);
-    // A FIFO nobody writes reads as empty at once.
-    const auto image = readFileImage(fifo, &failure);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->size(), 0u);
+    // In a child: a read that waited for a writer, or read /dev/zero to its end, would never
+    // come back. Each failed check is one bit of the exit code.
+    const int code = inChild(true, [&] {
+        int failed = 0;
+        ReadFailure failure = ReadFailure::None;
+        if (readFileImage("/dev/zero", &failure) != nullptr || failure != ReadFailure::NotRegular) failed |= 1;
+        // A FIFO nobody writes reads as empty at once.
+        failure = ReadFailure::CannotOpen;
+        const auto image = readFileImage(fifo, &failure);
+        if (image == nullptr || image->size() != 0 || failure != ReadFailure::None) failed |= 2;
+        if (loadDatabase("/dev/zero").error != "cannot open file: /dev/zero: not a regular file") failed |= 4;
+        // Side files: only regular ones.
+        if (readSideFile(fifo).has_value()) failed |= 8;
+        if (readSideFile("/dev/zero").has_value()) failed |= 16;
+        return failed;
+    });
+    EXPECT_EQ(code, 0) << (code < 0 ? "the child hung or crashed"
+                                    : "failed checks (bits): 1 /dev/zero read, 2 FIFO read, 4 /dev/zero load, "
+                                      "8 FIFO side file, 16 /dev/zero side file");
 
-    EXPECT_EQ(loadDatabase("/dev/zero").error, "cannot open file: /dev/zero: not a regular file");
     EXPECT_EQ(loadDatabase(dir.file("nothing")).error, "cannot open file: " + dir.file("nothing"));
-
-    // Side files: only regular ones.
-    EXPECT_FALSE(readSideFile(fifo).has_value());
-    EXPECT_FALSE(readSideFile("/dev/zero").has_value());
     writeFileBytes(dir.file("side"), bytesOf("abc"));
     EXPECT_EQ(readSideFile(dir.file("side")).value_or(""), "abc");
     EXPECT_FALSE(readSideFile(dir.file("side"), 2).has_value());

@@ -26,26 +26,27 @@ struct FaultCase {
     bool targetExists;  // an old file stands at the target
     bool succeeds;
     bool backupMade;    // exactly one backup, holding the old bytes, reported
+    const char* reason; // why the save failed, as reported; empty when it succeeds
 };
 
 inline void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 inline const std::vector<FaultCase>& saveFaultCases() {
     static const std::vector<FaultCase> cases = {
-        {"NoFault", Fault::None, true, true, true},
-        {"NoFaultNewFile", Fault::None, false, true, false},
+        {"NoFault", Fault::None, true, true, true, ""},
+        {"NoFaultNewFile", Fault::None, false, true, false, ""},
         // The new image is written whole before the backup is made: a write that stops leaves
         // nothing new behind.
-        {"SizeLimitBelowTheOldFile", Fault::SizeBelowOldFile, true, false, false},
-        {"SizeLimitHalfWay", Fault::SizeHalfImage, true, false, false},
-        {"SizeLimitOneByteShort", Fault::SizeOneByteShort, true, false, false},
-        {"SizeLimitNewFile", Fault::SizeHalfImage, false, false, false},
-        {"ReadOnlyFolder", Fault::ReadOnlyFolder, true, false, false},
-        {"ReadOnlyFolderNewFile", Fault::ReadOnlyFolder, false, false, false},
+        {"SizeLimitBelowTheOldFile", Fault::SizeBelowOldFile, true, false, false, "File too large"},
+        {"SizeLimitHalfWay", Fault::SizeHalfImage, true, false, false, "File too large"},
+        {"SizeLimitOneByteShort", Fault::SizeOneByteShort, true, false, false, "File too large"},
+        {"SizeLimitNewFile", Fault::SizeHalfImage, false, false, false, "File too large"},
+        {"ReadOnlyFolder", Fault::ReadOnlyFolder, true, false, false, "Permission denied"},
+        {"ReadOnlyFolderNewFile", Fault::ReadOnlyFolder, false, false, false, "Permission denied"},
         // A read-only file is the user's "do not overwrite": it is refused before anything is made.
-        {"ReadOnlyTarget", Fault::ReadOnlyTarget, true, false, false},
-        {"TargetIsAFolder", Fault::TargetIsFolder, true, false, false},
-        {"FolderDoesNotExist", Fault::MissingFolder, false, false, false},
+        {"ReadOnlyTarget", Fault::ReadOnlyTarget, true, false, false, "Permission denied"},
+        {"TargetIsAFolder", Fault::TargetIsFolder, true, false, false, "not a regular file"},
+        {"FolderDoesNotExist", Fault::MissingFolder, false, false, false, "No such file or directory"},
     };
     return cases;
 }

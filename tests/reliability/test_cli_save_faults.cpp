@@ -30,8 +30,7 @@ private:
         EXPECT_EQ(runWithFaults(gen, {sample.string()}, {}, env).exitCode, 0);
         EXPECT_EQ(runWithFaults(gen, {newer.string(), "--newer"}, {}, env).exitCode, 0);
         FileBuilder()
-            // Large enough that half of it still holds the program's failure message, which
-            // goes to a file under the same size limit.
+            // Three records of some size: the old target the size limits are measured against.
             .record(rec(0x2a, 't', std::string(300, 'o')))
             .record(rec(0x2b, 'p', std::string(300, 'l')))
             .record(rec(0x2c, 'a', std::string(300, 'd')))
@@ -118,7 +117,7 @@ TEST_P(CliSaveFaults, TargetIsOldOrNewAndFailureIsReported) {
         const std::string expected = "tallowmere-cli: could not write " + p.target.string() + ": ";
         EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
         const std::string reason = textAfter(r.err.substr(0, r.err.find(" (backup: ")), expected, '\n');
-        EXPECT_FALSE(reason.empty()) << "no reason given: " << r.err;
+        EXPECT_EQ(reason, c.reason) << r.err;
         if (c.backupMade && !named.empty()) {
             EXPECT_NE(r.err.find(" (backup: " + named + ")\n"), std::string::npos) << r.err;
         }

@@ -6,6 +6,9 @@
 
 #include "core/reader.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/sysmacros.h>
 
 namespace tallow::reliability {
@@ -54,7 +57,7 @@ struct InputCase {
     Kind kind;
     const char* where;     // "db", "notes" (the sidecar), "atoms" (the atom-name file)
     int exitCode;
-    const char* errorHas;  // on stderr or in info's report; empty: nothing particular
+    const char* errorHas;  // on stderr or in info's report; empty: the side file is passed over
 };
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
@@ -104,8 +107,21 @@ TEST_P(StrangeInputs, NeverHangNorFloodAndSayWhy) {
     const RunResult r = cliBounded(args, env, memory);
     ASSERT_NE(r.exitCode, -1) << "ended by a signal (a hang ends by the alarm)\n" << r.err;
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    // A failed load is reported on stderr, or by `info` in its own report.
-    EXPECT_NE((r.err + r.out).find(c.errorHas), std::string::npos) << r.err << r.out;
+    if (*c.errorHas) {
+        // A failed load is reported on stderr, or by `info` in its own report.
+        EXPECT_NE((r.err + r.out).find(c.errorHas), std::string::npos) << r.err << r.out;
+        return;
+    }
+    // A side file that is no regular file is passed over as if it were not there: the output
+    // of the same command without it, and nothing on stderr.
+    ASSERT_NE(where, "db");
+    std::error_code removed;
+    ASSERT_TRUE(fs::remove(strange, removed)) << removed.message();
+    const RunResult plain = cliBounded(args, env);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_FALSE(plain.out.empty());
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, StrangeInputs, ::testing::ValuesIn(kInputCases),
@@ -140,7 +156,17 @@ TEST_P(StrangeTargets, AreRefusedBeforeAnythingIsMade) {
     switch (c.kind) {
     case TargetKind::Fifo: ASSERT_EQ(::mkfifo(out.c_str(), 0644), 0); break;
     case TargetKind::LinkToDevNull: fs::create_symlink("/dev/null", out); break;
-    case TargetKind::DevNull: out = "/dev/null"; break;
+    case TargetKind::DevNull:
+        // Root gets a null device of its own: a save that wrongly replaced it would harm only
+        // the test's folder. Others cannot replace the real one.
+        if (::geteuid() != 0) {
+            out = "/dev/null";
+        } else {
+            out = dir.path() / "null";
+            if (::mknod(out.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+                GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+        }
+        break;
     case TargetKind::Folder: fs::create_directory(out); break;
     case TargetKind::LinkToFifo:
         ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0644), 0);
@@ -149,6 +175,9 @@ TEST_P(StrangeTargets, AreRefusedBeforeAnythingIsMade) {
     }
     struct stat devNullBefore {};
     ASSERT_EQ(::stat("/dev/null", &devNullBefore), 0);
+    struct stat targetBefore {};
+    const bool targetIsDevice = c.kind == TargetKind::DevNull;
+    if (targetIsDevice) ASSERT_EQ(::stat(out.c_str(), &targetBefore), 0);
     const std::vector<std::string> before = listing(dir.path());
 
     for (const char* command : {"repair", "export"}) {
@@ -164,6 +193,13 @@ TEST_P(StrangeTargets, AreRefusedBeforeAnythingIsMade) {
     EXPECT_TRUE(S_ISCHR(devNullAfter.st_mode));
     EXPECT_EQ(devNullAfter.st_rdev, devNullBefore.st_rdev);
     EXPECT_EQ(leftoverTemporaries("/dev"), std::vector<std::string>{});
+    if (targetIsDevice) {
+        struct stat targetAfter {};
+        ASSERT_EQ(::stat(out.c_str(), &targetAfter), 0);
+        EXPECT_TRUE(S_ISCHR(targetAfter.st_mode)) << out << " was replaced";
+        EXPECT_EQ(targetAfter.st_ino, targetBefore.st_ino) << out << " was replaced";
+        EXPECT_EQ(targetAfter.st_rdev, targetBefore.st_rdev);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, StrangeTargets, ::testing::ValuesIn(kTargetCases),
