@@ -93,38 +93,64 @@ bool replaceFileSafely(const ReplaceRequest& request, ReplaceResult& result) {
 
 void installSaveInterruptCleanup() {}
 
+bool RemoveOnInterrupt::remember(const std::string&, Kind) { return false; }
+void RemoveOnInterrupt::forget() {}
+
 #else
 
 namespace {
 
-// --- Temporary files the signal handler removes -------------------------------------------
+// --- Files and folders the signal handler removes ---------------------------------------------
 
-struct TemporarySlot {
-    std::atomic<bool> active{false};
+// A slot goes Free -> Filling (its owner writes the path) -> File or Folder (the handler may
+// remove it) -> Free again when its owner forgets it. The handler takes a slot from File or
+// Folder to Removing before it reads the path, so that the path cannot change under it; such
+// a slot is never handed out again (the program is ending).
+enum SlotState : int { kFree, kFilling, kFile, kFolder, kRemoving };
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free slot states");
+
+struct CleanupSlot {
+    std::atomic<int> state{kFree};
     char path[PATH_MAX + 1] = {};
 };
-TemporarySlot g_temporaries[2];
+CleanupSlot g_cleanup[128];
 std::atomic<bool> g_cleanupInstalled{false};
+std::atomic<bool> g_cleaningUp{false};
 
-TemporarySlot* rememberTemporary(const std::string& path) {
-    if (path.size() > PATH_MAX) return nullptr;
-    for (TemporarySlot& slot : g_temporaries) {
-        if (slot.active.load()) continue;
+CleanupSlot* claimSlot(const std::string& path, RemoveOnInterrupt::Kind kind) {
+    if (path.empty() || path.size() > PATH_MAX) return nullptr;
+    for (CleanupSlot& slot : g_cleanup) {
+        int expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kFilling)) continue;
         std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        slot.active.store(true);
+        slot.state.store(kind == RemoveOnInterrupt::Kind::Folder ? kFolder : kFile);
         return &slot;
     }
     return nullptr;
 }
 
-void forgetTemporary(TemporarySlot* slot) {
-    if (slot) slot->active.store(false);
+void releaseSlot(CleanupSlot* slot) {
+    if (slot == nullptr) return;
+    // Only a slot the handler has not taken goes back; one it has taken stays with it.
+    for (const int held : {kFile, kFolder}) {
+        int expected = held;
+        if (slot->state.compare_exchange_strong(expected, kFree)) return;
+    }
 }
 
+// Only unlink(), rmdir(), signal(), raise() and pause() here: all safe in a signal handler.
 extern "C" void removeTemporariesAndDie(int sig) {
-    for (TemporarySlot& slot : g_temporaries) {
-        if (slot.active.load()) ::unlink(slot.path);
+    if (g_cleaningUp.exchange(true)) {
+        // Another thread is cleaning up and ends the program when done.
+        for (;;) ::pause();
+    }
+    for (const int kind : {kFile, kFolder}) {
+        for (CleanupSlot& slot : g_cleanup) {
+            int expected = kind;
+            if (!slot.state.compare_exchange_strong(expected, kRemoving)) continue;
+            if (kind == kFile) ::unlink(slot.path);
+            else ::rmdir(slot.path);
+        }
     }
     ::signal(sig, SIG_DFL);
     ::raise(sig);
@@ -157,20 +183,6 @@ private:
 // --- Small helpers ------------------------------------------------------------------------------
 
 std::string reason(int err) { return err ? std::strerror(err) : std::string("unknown error"); }
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Collects small runs into large writes; large runs go straight to the file. Remembers the
 // first failing call's errno.
@@ -230,12 +242,14 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void syncFolder(const std::string& path) {
-    const int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+bool syncOpened(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
 }
 
 // A new file beside `near`, created exclusively under an unpredictable name (never through a
@@ -243,7 +257,7 @@ void syncFolder(const std::string& path) {
 struct Temporary {
     int fd = -1;
     std::string path;
-    TemporarySlot* slot = nullptr;
+    RemoveOnInterrupt cleanup;
 
     bool create(const std::string& near, mode_t mode, int& err) {
         static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -263,23 +277,21 @@ struct Temporary {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string candidate = base + kSuffix;
             for (std::size_t i = 0; i < kRandom; ++i) candidate += letters[random() % (sizeof letters - 1)];
-            slot = rememberTemporary(candidate);
+            cleanup.remember(candidate);
             fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 path = candidate;
                 return true;
             }
             err = errno;
-            forgetTemporary(slot);
-            slot = nullptr;
+            cleanup.forget();
             if (err != EEXIST) return false;
         }
         return false;
     }
     // After the rename the name belongs to the target: nothing is left to remove.
     void renamed() {
-        forgetTemporary(slot);
-        slot = nullptr;
+        cleanup.forget();
         path.clear();
     }
     void discard() {
@@ -400,9 +412,15 @@ bool carryIdentity(int fd, const std::string& target, const struct stat& targetS
 
 // --- Backup names ---------------------------------------------------------------------------
 
-bool nameIsFree(const std::string& name) {
+// Backup names tried before the save gives up: far more than a folder holds by accident.
+constexpr int kBackupNameTries = 10000;
+
+// 0 when nothing stands at `name`, EEXIST when something does, else the errno that keeps
+// from telling (a name too long, a folder that cannot be searched).
+int nameState(const std::string& name) {
     struct stat st {};
-    return ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+    if (::lstat(name.c_str(), &st) == 0) return EEXIST;
+    return errno == ENOENT ? 0 : errno;
 }
 
 // The n-th backup name for `path` (n = 0: the first), shortened where the folder's name limit
@@ -494,7 +512,7 @@ bool renameInto(Temporary& temp, const std::string& target, int& err) {
         return false;
     }
     temp.renamed();
-    syncFolder(target);
+    syncFolderOf(target);
     return true;
 }
 
@@ -568,21 +586,27 @@ bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
     }
     if (request.backup && (exists || !sides.empty())) {
         std::string name;
-        for (int n = 0;; ++n) {
+        int n = 0;
+        for (; n < kBackupNameTries; ++n) {
             name = backupName(request.path, n, sideLength);
-            bool free = nameIsFree(name);
-            for (const std::string& s : sides) free = free && nameIsFree(name + s);
-            if (!free) continue;
+            int state = nameState(name);
+            for (std::size_t s = 0; s < sides.size() && state == 0; ++s) state = nameState(name + sides[s]);
+            if (state == EEXIST) continue;
+            if (state != 0) return fail(state);
             if (!exists) break;
             if (!inPlace && ::link(target.c_str(), name.c_str()) == 0) break;
             if (!inPlace && errno == EEXIST) continue;
             if (!copyFileDurably(target, name, err)) return fail(err);
             break;
         }
+        if (n == kBackupNameTries) {
+            result.error = "no free name for the backup (" + std::to_string(kBackupNameTries) + " tried)";
+            return false;
+        }
         if (exists) {
             // Before the target is overwritten in place its backup's name must be on disk too; a
             // backup link is made durable by the folder sync that follows the rename.
-            if (inPlace) syncFolder(name);
+            if (inPlace) syncFolderOf(name);
             result.backupPath = name;
         }
         for (const std::string& s : sides) {
@@ -624,6 +648,61 @@ bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
 
 }  // namespace
 
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool syncFile(const std::string& path) { return syncOpened(path, O_RDONLY); }
+
+bool syncFolderOf(const std::string& path) { return syncOpened(folderOf(path), O_RDONLY | O_DIRECTORY); }
+
+bool moveIntoPlace(int fromDir, const std::string& from, int toDir, const std::string& to, bool replace) {
+    if (replace) return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0;
+#ifdef __linux__
+    if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // EINVAL: a file system that cannot refuse within the rename; the ways below still can.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // A new name for the file fails on an existing one in the same single step.
+    if (::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) == 0) {
+        if (::unlinkat(fromDir, from.c_str(), 0) != 0) {
+            // Both names stand for the new file; the old name is the caller's to clear away.
+        }
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    // A file system without hard links: look first, then rename.
+    struct stat st {};
+    if (::fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) return false;
+    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0;
+}
+
+bool RemoveOnInterrupt::remember(const std::string& path, Kind kind) {
+    forget();
+    slot_ = claimSlot(path, kind);
+    return slot_ != nullptr;
+}
+
+void RemoveOnInterrupt::forget() {
+    releaseSlot(static_cast<CleanupSlot*>(slot_));
+    slot_ = nullptr;
+}
+
 bool replaceFileSafely(const ReplaceRequest& request, ReplaceResult& result) {
     result = {};
     try {
@@ -637,7 +716,9 @@ bool replaceFileSafely(const ReplaceRequest& request, ReplaceResult& result) {
 void installSaveInterruptCleanup() {
     struct sigaction action {};
     action.sa_handler = removeTemporariesAndDie;
+    // One interrupting signal at a time on the thread that cleans up.
     sigemptyset(&action.sa_mask);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
         // A signal the caller's parent set to be ignored stays ignored.

@@ -43,9 +43,54 @@ bool replaceFileSafely(const ReplaceRequest& request, ReplaceResult& result);
 // shortened (never inside a UTF-8 sequence) so that name + `suffix` fits.
 std::string fittingName(const std::string& path, std::size_t suffixLength);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove a temporary file being written before the program
-// ends, and makes a write in place finish before they take effect. For programs that keep the
-// default action of those signals (the command-line program).
+// Makes SIGINT, SIGTERM and SIGHUP remove a temporary file being written (and whatever a
+// RemoveOnInterrupt holds) before the program ends, and makes a write in place finish before
+// they take effect. For programs that keep the default action of those signals (the
+// command-line program).
 void installSaveInterruptCleanup();
+
+// A file or folder of the caller's own making, to be removed should SIGINT, SIGTERM or SIGHUP
+// end the program while this lives (where installSaveInterruptCleanup() is in effect). Files
+// go before folders, so that a folder whose files are registered too is empty by its turn.
+// Registering and forgetting may happen on any thread. The places are few (128 in all): a
+// path that finds none, or is longer than the system's path limit, is simply not removed.
+class RemoveOnInterrupt {
+public:
+    enum class Kind { File, Folder };
+
+    RemoveOnInterrupt() = default;
+    explicit RemoveOnInterrupt(const std::string& path, Kind kind = Kind::File) { remember(path, kind); }
+    ~RemoveOnInterrupt() { forget(); }
+    RemoveOnInterrupt(const RemoveOnInterrupt&) = delete;
+    RemoveOnInterrupt& operator=(const RemoveOnInterrupt&) = delete;
+
+    // Registers `path` in place of what was registered before; false when it could not be.
+    bool remember(const std::string& path, Kind kind = Kind::File);
+    // Nothing to remove any more: the path was renamed away, removed, or is to stay.
+    void forget();
+    bool remembered() const { return slot_ != nullptr; }
+
+private:
+    void* slot_ = nullptr;
+};
+
+#ifndef _WIN32
+// Writes all `size` bytes to `fd`, going on after interruptions and short writes; false with
+// errno set when the write failed.
+bool writeAll(int fd, const void* data, std::size_t size);
+
+// Flushes the file at `path` to disk; false with errno set.
+bool syncFile(const std::string& path);
+
+// Flushes the folder that holds `path`, so that a name just made, renamed or removed there
+// lasts; false with errno set.
+bool syncFolderOf(const std::string& path);
+
+// Renames `from` (relative to the folder `fromDir`, or AT_FDCWD) to `to` (relative to
+// `toDir`). With `replace` false, whatever stands at `to` stays and the rename fails with
+// EEXIST, even a file that appeared a moment before: the check is part of the rename. False
+// with errno set on failure.
+bool moveIntoPlace(int fromDir, const std::string& from, int toDir, const std::string& to, bool replace);
+#endif
 
 }  // namespace tallow

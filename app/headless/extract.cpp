@@ -1,9 +1,11 @@
 #include "app/headless/extract.h"
 
 #include "app/headless/filenames.h"
+#include "app/headless/workerthreads.h"
 
 #include "app/headless/picture.h"
 #include "atoms/panetext.h"
+#include "core/safefile.h"
 #include "core/vocabulary.h"
 
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <dirent.h>
@@ -153,6 +156,9 @@ ExtractedFile extractRecordFile(const Database& db, std::size_t index, const Ato
         }
     }
     file.fileName = extractFileName(index, db.records.size(), record.gid, extension);
+    file.payloadSha256 = QCryptographicHash::hash(QByteArrayView(payload.data(), static_cast<qsizetype>(payload.size())),
+                                                  QCryptographicHash::Sha256)
+                             .toHex();
     return file;
 }
 
@@ -233,33 +239,36 @@ QByteArray manifestJson(const std::vector<ManifestRow>& rows) {
 
 namespace {
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+// The output folder, open; `path` names it for messages and for the interrupt cleanup.
+struct OutputFolder {
+    int fd = -1;
+    QByteArray path;
+    ~OutputFolder() {
+        if (fd >= 0) ::close(fd);
     }
-    return true;
-}
+};
 
-// Writes `bytes` to `name` in the folder `dirFd` through an exclusively created temporary
-// name, renamed into place once complete; on failure the temporary file is removed and
-// errno tells why. `sync` flushes the file to disk before the rename.
-bool writeFileInto(int dirFd, const QByteArray& name, const QByteArray& bytes, bool sync) {
+// Writes `bytes` to `name` in `folder` through an exclusively created temporary name, renamed
+// into place once complete; on failure the temporary file is removed and errno tells why.
+// `sync` flushes the file to disk before the rename. Without `replace` a file that stands at
+// `name` stays (EEXIST), even one that appeared while this was writing.
+bool writeFileInto(const OutputFolder& folder, const QByteArray& name, const QByteArray& bytes, bool sync,
+                   bool replace) {
     static std::atomic<unsigned> counter{0};
-    QByteArray temp;
+    const int dirFd = folder.fd;
+    const std::string target = name.toStdString();
+    std::string temp;
+    RemoveOnInterrupt cleanup;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = '.' + name + ".part-" + QByteArray::number(static_cast<qlonglong>(::getpid())) + '-' +
-               QByteArray::number(counter.fetch_add(1));
-        fd = ::openat(dirFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Everything that allocates comes before the file exists.
+        temp = ('.' + name + ".part-" + QByteArray::number(static_cast<qlonglong>(::getpid())) + '-' +
+                QByteArray::number(counter.fetch_add(1)))
+                   .toStdString();
+        const std::string tempPath = folder.path.toStdString() + '/' + temp;
+        fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) return false;
+        if (fd >= 0) cleanup.remember(tempPath);
     }
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -269,12 +278,12 @@ bool writeFileInto(int dirFd, const QByteArray& name, const QByteArray& bytes, b
         ok = false;
         savedErrno = errno;
     }
-    if (ok && ::renameat(dirFd, temp.constData(), dirFd, name.constData()) != 0) {
+    if (ok && !moveIntoPlace(dirFd, temp, dirFd, target, replace)) {
         ok = false;
         savedErrno = errno;
     }
     if (!ok) {
-        ::unlinkat(dirFd, temp.constData(), 0);
+        ::unlinkat(dirFd, temp.c_str(), 0);
         errno = savedErrno;
     }
     return ok;
@@ -340,7 +349,9 @@ struct Slot {
 
 }  // namespace
 
-ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes, const QString& dir,
+namespace {
+
+ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes, const QString& dir,
                              const AtomTable& table, const ExtractOptions& options, const ProgressFn& progress) {
     ExtractReport report;
     report.requested = indexes.size();
@@ -350,8 +361,10 @@ ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes
             return report;
         }
     }
-    const int dirFd = openOutputFolder(dir, options.force, report);
-    if (dirFd < 0) return report;
+    OutputFolder folder;
+    folder.path = fileNameBytes(dir);
+    folder.fd = openOutputFolder(dir, options.force, report);
+    if (folder.fd < 0) return report;
 
     const std::size_t total = indexes.size();
     std::vector<Slot> results(total);
@@ -362,6 +375,12 @@ ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes
     std::condition_variable wake;
     QString firstError;
 
+    const auto fail = [&](const QString& why) {
+        std::lock_guard lock(mutex);
+        if (firstError.isEmpty()) firstError = why;
+        stop = true;
+        wake.notify_all();
+    };
     auto work = [&] {
         ConverterRunner runner;
         runner.exeDir = options.converter.exeDir;
@@ -372,26 +391,26 @@ ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes
             const std::size_t position = next.fetch_add(1);
             if (position >= total) break;
             const auto index = static_cast<std::size_t>(indexes[position]);
-            const ExtractedFile file = extractRecordFile(db, index, table, runner);
-            if (!writeFileInto(dirFd, fileNameBytes(file.fileName), file.bytes, false)) {
-                const int error = errno;
-                std::lock_guard lock(mutex);
-                if (firstError.isEmpty())
-                    firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, file.fileName, systemReason(error));
-                stop = true;
-                wake.notify_all();
+            try {
+                ExtractedFile file = extractRecordFile(db, index, table, runner);
+                if (!writeFileInto(folder, fileNameBytes(file.fileName), file.bytes, false, options.force)) {
+                    const int error = errno;
+                    fail(QStringLiteral("could not write %1/%2: %3").arg(dir, file.fileName, systemReason(error)));
+                    break;
+                }
+                const Record& record = db.records[index];
+                Slot& slot = results[position];
+                slot.row = {index,         record.gid,           record.typeLetter(),
+                            record.flags,  record.length,        std::move(file.fileName),
+                            file.method,   std::move(file.via),  std::move(file.kind),
+                            file.bytes.size(), std::move(file.payloadSha256)};
+                slot.written = true;
+            } catch (const std::bad_alloc&) {
+                // A payload too big for the memory left: this record is not written, and the
+                // extraction stops as at any failure.
+                fail(QStringLiteral("could not extract record %1: not enough memory").arg(index));
                 break;
             }
-            const Record& record = db.records[index];
-            Bytes scratch;
-            const ByteView payload = decodedView(record, scratch);
-            Slot& slot = results[position];
-            slot.row = {index,          record.gid, record.typeLetter(), record.flags, record.length,
-                        file.fileName,  file.method, file.via,           file.kind,    file.bytes.size(),
-                        QCryptographicHash::hash(QByteArrayView(payload.data(), static_cast<qsizetype>(payload.size())),
-                                                 QCryptographicHash::Sha256)
-                            .toHex()};
-            slot.written = true;
             if (done.fetch_add(1) + 1 == total) {
                 std::lock_guard lock(mutex);
                 wake.notify_all();
@@ -401,9 +420,16 @@ ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes
 
     unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
     threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::min<std::size_t>(total, 64))));
-    std::vector<std::thread> pool;
+    WorkerThreads workers([&] {
+        std::lock_guard lock(mutex);
+        stop = true;
+        wake.notify_all();
+    });
     if (total > 0) {
-        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+        for (unsigned t = 0; t < threads && workers.start(work); ++t) {
+        }
+        // Not one thread to be had: this one does the work, and reports at the end.
+        if (workers.started() == 0) workers.run(work);
     }
 
     bool cancelled = false;
@@ -419,7 +445,8 @@ ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes
         }
         if (finished || cancelled) break;
     }
-    for (std::thread& t : pool) t.join();
+    workers.join();
+    workers.rethrow();
 
     for (Slot& slot : results)
         if (slot.written) report.rows.push_back(std::move(slot.row));
@@ -428,19 +455,37 @@ ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes
 #ifdef __linux__
     // The files first, then the manifest that lists them: a manifest on disk speaks only of
     // files that are there in full.
-    ::syncfs(dirFd);
+    ::syncfs(folder.fd);
 #endif
     for (const auto& [name, bytes] : {std::pair{kManifestCsvName, manifestCsv(report.rows)},
                                       std::pair{kManifestJsonName, manifestJson(report.rows)}}) {
-        if (!writeFileInto(dirFd, fileNameBytes(name), bytes, true) && firstError.isEmpty())
+        if (!writeFileInto(folder, fileNameBytes(name), bytes, true, options.force) && firstError.isEmpty())
             firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, name, systemReason(errno));
     }
-    ::fsync(dirFd);
-    ::close(dirFd);
+    ::fsync(folder.fd);
 
     report.error = firstError;
     report.ok = firstError.isEmpty() && !report.cancelled;
     return report;
+}
+
+}  // namespace
+
+ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes, const QString& dir,
+                             const AtomTable& table, const ExtractOptions& options, const ProgressFn& progress) {
+    try {
+        return extractChecked(db, indexes, dir, table, options, progress);
+    } catch (const std::bad_alloc&) {
+        ExtractReport report;
+        report.requested = indexes.size();
+        report.error = QStringLiteral("could not extract into %1: not enough memory").arg(dir);
+        return report;
+    } catch (const std::exception& e) {
+        ExtractReport report;
+        report.requested = indexes.size();
+        report.error = QStringLiteral("could not extract into %1: %2").arg(dir, QString::fromLocal8Bit(e.what()));
+        return report;
+    }
 }
 
 }  // namespace tallow

@@ -60,6 +60,7 @@ struct ExtractedFile {
     ExtractMethod method = ExtractMethod::Raw;
     QString via;   // the picture pane's via label for a shown picture, else empty
     QString kind;  // the picture kind, else empty
+    QByteArray payloadSha256;  // lower-case hex of the decoded payload's SHA-256
 };
 
 // Makes the file of record `index`. Touches no disk apart from the converter's folder.
@@ -108,8 +109,10 @@ struct ExtractReport {
 
 // Writes one file per record of `indexes` (ascending database indexes) into `dir`, then
 // the manifest. `dir` is created when missing; a folder that is not empty is refused unless
-// `options.force`. Every file goes to an exclusively created temporary name and is renamed
-// into place when complete; a failure removes its temporary file. Never throws.
+// `options.force`, and without it no file that appears there meanwhile is replaced either.
+// Every file goes to an exclusively created temporary name and is renamed into place when
+// complete; a failure or an interrupt (see RemoveOnInterrupt) removes its temporary file.
+// Never throws: running out of memory is reported like any other failure.
 ExtractReport extractRecords(const Database& db, const std::vector<int>& indexes, const QString& dir,
                              const AtomTable& table, const ExtractOptions& options,
                              const ProgressFn& progress = {});

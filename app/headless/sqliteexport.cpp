@@ -1,8 +1,10 @@
 #include "app/headless/sqliteexport.h"
 
 #include "app/headless/filenames.h"
+#include "app/headless/workerthreads.h"
 
 #include "atoms/atomtable.h"
+#include "core/safefile.h"
 #include "core/vocabulary.h"
 
 #include <QFile>
@@ -10,11 +12,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <cerrno>
 #include <future>
+#include <new>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,13 +100,34 @@ PreparedBatch prepareBatch(const Database& db, const NotesMap* notes, const Atom
             }
         }
     };
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, count / 256));
-    std::vector<std::thread> pool;
-    for (std::size_t p = 1; p < parts; ++p)
-        pool.emplace_back(work, begin + count * p / parts, begin + count * (p + 1) / parts);
-    work(begin, begin + count / parts);
-    for (std::thread& t : pool) t.join();
+    // Pieces of the batch go to whichever thread is free, so that the threads the system
+    // grants do all of it however many that is.
+    constexpr std::size_t kPiece = 256;
+    const std::size_t pieces = (count + kPiece - 1) / kPiece;
+    std::atomic<std::size_t> nextPiece{0};
+    const auto share = [&] {
+        for (std::size_t p; (p = nextPiece.fetch_add(1)) < pieces;)
+            work(begin + p * kPiece, begin + std::min(count, (p + 1) * kPiece));
+    };
+    WorkerThreads helpers([&] { nextPiece.store(pieces); });
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, count / kPiece));
+    for (std::size_t p = 1; p < parts && helpers.start(share); ++p) {
+    }
+    helpers.run(share);
+    helpers.join();
+    helpers.rethrow();
     return batch;
+}
+
+// The batch from `begin` made on a thread of its own, or else (no thread to be had) when it
+// is asked for.
+std::future<PreparedBatch> prepareLater(const Database& db, const NotesMap* notes, const AtomTable& table,
+                                        std::size_t begin, unsigned threads) {
+    try {
+        return std::async(std::launch::async, prepareBatch, std::cref(db), notes, std::cref(table), begin, threads);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, prepareBatch, std::cref(db), notes, std::cref(table), begin, threads);
+    }
 }
 
 // Starts writing the growing file to disk while it is being made, so that the sync at the
@@ -111,7 +137,11 @@ public:
     explicit Writeback(const QByteArray& path) {
 #ifdef __linux__
         fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd_ >= 0) thread_ = std::thread([this] { run(); });
+        try {
+            if (fd_ >= 0) thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread for it: the final sync does all the writing.
+        }
 #else
         Q_UNUSED(path);
 #endif
@@ -183,13 +213,10 @@ public:
 
         const std::size_t total = db_.records.size();
         std::future<PreparedBatch> next;
-        if (total > 0)
-            next = std::async(std::launch::async, prepareBatch, std::cref(db_), notes_, std::cref(table_), 0, threads_);
+        if (total > 0) next = prepareLater(db_, notes_, table_, 0, threads_);
         for (std::size_t begin = 0; begin < total; begin += kBatch) {
             const PreparedBatch batch = next.get();
-            if (begin + kBatch < total)
-                next = std::async(std::launch::async, prepareBatch, std::cref(db_), notes_, std::cref(table_),
-                                  begin + kBatch, threads_);
+            if (begin + kBatch < total) next = prepareLater(db_, notes_, table_, begin + kBatch, threads_);
             const std::size_t end = std::min(total, begin + kBatch);
             for (std::size_t i = begin; i < end; ++i)
                 if (!insertRecord(i, batch)) {
@@ -216,7 +243,7 @@ public:
 
 private:
     bool failed() {
-        error_ = sqlite_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(sqlite_)) : QStringLiteral("out of memory");
+        error_ = sqlite_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(sqlite_)) : QStringLiteral("not enough memory");
         return false;
     }
     bool exec(const char* sql) { return sqlite3_exec(sqlite_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || failed(); }
@@ -316,20 +343,49 @@ bool sameFile(const QByteArray& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-bool syncPath(const QByteArray& path, int flags) {
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
-}
+// A folder of our own beside the target, where nobody else can put or swap a file, holding
+// the database while it is made. Removed with its files when this ends (and by an interrupt
+// before that), except for the database once it was moved into place.
+class PrivateFolder {
+public:
+    // Makes the folder for the target `folder`/`name`; false with errno set.
+    bool make(const QByteArray& folder, const QByteArray& name) {
+        static constexpr char kSuffix[] = ".tmp-XXXXXX";
+        // "." + name + suffix must fit the folder's name limit.
+        const std::string fitted = fittingName((folder + '/' + name).toStdString(), 1 + sizeof kSuffix - 1);
+        const std::string shortName = fitted.substr(fitted.find_last_of('/') + 1);
+        QByteArray path = folder + "/." + QByteArray::fromStdString(shortName) + kSuffix;
+        if (::mkdtemp(path.data()) == nullptr) return false;
+        path_ = path;
+        file_ = path_ + "/export.sqlite";
+        journal_ = file_ + "-journal";
+        folderCleanup_.remember(path_.toStdString(), RemoveOnInterrupt::Kind::Folder);
+        fileCleanup_.remember(file_.toStdString());
+        journalCleanup_.remember(journal_.toStdString());
+        return true;
+    }
+    ~PrivateFolder() {
+        if (path_.isEmpty()) return;
+        if (!moved_) ::unlink(file_.constData());
+        ::unlink(journal_.constData());
+        ::rmdir(path_.constData());
+    }
+    const QByteArray& file() const { return file_; }
+    // The database now stands at the target: the file name is no longer ours to remove.
+    void moved() {
+        moved_ = true;
+        fileCleanup_.forget();
+    }
 
-}  // namespace
+private:
+    QByteArray path_, file_, journal_;
+    bool moved_ = false;
+    RemoveOnInterrupt folderCleanup_, fileCleanup_, journalCleanup_;
+};
 
-SqliteExportReport exportSqlite(const Database& db, const NotesMap* notes, const AtomTable& table,
-                                const QString& outPath, const SqliteExportOptions& options, const ProgressFn& progress) {
+SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, const AtomTable& table,
+                                 const QString& outPath, const SqliteExportOptions& options,
+                                 const ProgressFn& progress) {
     SqliteExportReport report;
     const QByteArray out = fileNameBytes(outPath);
     const auto [folder, name] = splitPath(out);
@@ -354,24 +410,17 @@ SqliteExportReport exportSqlite(const Database& db, const NotesMap* notes, const
         }
     }
 
-    // A folder of our own beside the target: nobody else can put or swap a file in it.
-    QByteArray privateFolder = folder + "/." + name + ".tmp-XXXXXX";
-    if (::mkdtemp(privateFolder.data()) == nullptr) {
+    PrivateFolder work;
+    if (!work.make(folder, name)) {
         report.error = QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno));
         return report;
     }
-    const QByteArray temp = privateFolder + "/export.sqlite";
-    auto cleanUp = [&] {
-        ::unlink(temp.constData());
-        ::unlink((temp + "-journal").constData());
-        ::rmdir(privateFolder.constData());
-    };
+    const QByteArray& temp = work.file();
 
     // Made here, empty, so that it exists from the start for the writeback that follows it.
     const int created = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (created < 0) {
         report.error = QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno));
-        cleanUp();
         return report;
     }
     ::close(created);
@@ -385,22 +434,43 @@ SqliteExportReport exportSqlite(const Database& db, const NotesMap* notes, const
         if (!exporter.write(temp, progress, cancelled)) error = exporter.error();
     }
     if (cancelled) {
-        cleanUp();
         report.cancelled = true;
         return report;
     }
-    if (error.isEmpty() && !syncPath(temp, O_RDONLY)) error = systemReason(errno);
-    if (error.isEmpty() && ::rename(temp.constData(), out.constData()) != 0) error = systemReason(errno);
+    if (error.isEmpty() && !syncFile(temp.toStdString())) error = systemReason(errno);
+    // Without --force a file that appeared at the target since the check above stays.
+    if (error.isEmpty() && !moveIntoPlace(AT_FDCWD, temp.toStdString(), AT_FDCWD, out.toStdString(), options.force)) {
+        if (errno == EEXIST && !options.force) {
+            report.forceWouldWrite = true;
+            return refuse(QStringLiteral("%1 exists").arg(outPath));
+        }
+        error = systemReason(errno);
+    }
     if (!error.isEmpty()) {
-        cleanUp();
         report.error = QStringLiteral("could not write %1: %2").arg(outPath, error);
         return report;
     }
-    ::rmdir(privateFolder.constData());
-    syncPath(folder, O_RDONLY | O_DIRECTORY);
+    work.moved();
+    syncFolderOf(out.toStdString());
     report.ok = true;
     report.records = db.records.size();
     report.issues = db.issues.size();
+    return report;
+}
+
+}  // namespace
+
+SqliteExportReport exportSqlite(const Database& db, const NotesMap* notes, const AtomTable& table,
+                                const QString& outPath, const SqliteExportOptions& options, const ProgressFn& progress) {
+    // Whatever was made is gone by the time an exception gets here.
+    SqliteExportReport report;
+    try {
+        return exportChecked(db, notes, table, outPath, options, progress);
+    } catch (const std::bad_alloc&) {
+        report.error = QStringLiteral("could not write %1: not enough memory").arg(outPath);
+    } catch (const std::exception& e) {
+        report.error = QStringLiteral("could not write %1: %2").arg(outPath, QString::fromLocal8Bit(e.what()));
+    }
     return report;
 }
 

@@ -29,8 +29,10 @@ struct SqliteExportReport {
 
 // Writes `db` as a SQLite database at `outPath`: in one transaction, to a temporary file in
 // a private folder beside the target, renamed into place after the commit, the close and a
-// sync. A missing folder is refused before anything is made; on any failure or cancel no
-// file is left behind. `notes` may be null. Never throws.
+// sync. A missing folder is refused before anything is made; on any failure, cancel or
+// interrupt (see RemoveOnInterrupt) no file is left behind. Without `options.force` the
+// target is never replaced, not even by a file that appeared there during the export. `notes`
+// may be null. Never throws: running out of memory is reported like any other failure.
 SqliteExportReport exportSqlite(const Database& db, const NotesMap* notes, const AtomTable& table,
                                 const QString& outPath, const SqliteExportOptions& options,
                                 const ProgressFn& progress = {});
