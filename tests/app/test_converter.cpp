@@ -13,12 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QThread>
 
-#include <atomic>
 #include <csignal>
-#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,9 +56,9 @@ QByteArray rgbArt(int width, int height, const std::vector<QRgb>& pixels) {
     return art;
 }
 
-// Whether a process is gone (or only waits to be reaped), waiting up to two seconds for it.
+// Whether a process is gone (or only waits to be reaped), waiting up to ten seconds for it.
 bool processEnds(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (::kill(pid, 0) != 0) return true;
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (stat.open(QIODevice::ReadOnly)) {
@@ -78,6 +75,19 @@ QStringList traceLines(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The process id on the stand-in's trace line "`key` PID", or 0 while there is none. Only
+// whole lines count: the trace may be read while the stand-in writes it.
+pid_t tracedPid(const QString& path, const QString& key) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    QByteArray text = f.readAll();
+    text.truncate(text.lastIndexOf('\n') + 1);
+    for (const QString& line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(key + QLatin1Char(' '))) return static_cast<pid_t>(line.mid(key.size() + 1).toLongLong());
+    }
+    return 0;
 }
 
 // --- the search ---------------------------------------------------------------------------
@@ -313,41 +323,50 @@ TEST_F(RunnerTest, FailureToMakeTheFolderIsRemembered) {
     EXPECT_FALSE(runner.run(rgbArt(1, 1, {qRgb(0, 0, 0)}), out));
 }
 
-// What a converter starts ends with it: the whole process group goes at the time-out.
-TEST_F(RunnerTest, TimeOutEndsTheConvertersChildrenToo) {
+// What a converter starts ends with it: the whole process group goes when the conversion is
+// ended. A time-out and a cancel end it the same way, so the cancel, given once the child is
+// known, stands in for the time-out without racing a short time limit.
+TEST_F(RunnerTest, EndingTheConversionEndsTheConvertersChildrenToo) {
     TempDir traceDir;
     const QString trace = qpath(traceDir, "trace");
     ScopedEnv traceEnv("LIMNCONV_STANDIN_TRACE", trace.toLocal8Bit());
-    runner.timeLimitMs = 1500;
-    QString out;
-    EXPECT_FALSE(runner.run("JGSPAWN", out));
-
-    pid_t converter = 0;
     pid_t child = 0;
-    for (const QString& line : traceLines(trace)) {
-        if (line.startsWith(QStringLiteral("pid "))) converter = static_cast<pid_t>(line.mid(4).toLongLong());
-        if (line.startsWith(QStringLiteral("child "))) child = static_cast<pid_t>(line.mid(6).toLongLong());
-    }
+    QString out;
+    EXPECT_FALSE(runner.run("JGSPAWN", out, [&] {
+        child = tracedPid(trace, QStringLiteral("child"));
+        return child > 0;
+    }));
+
+    const pid_t converter = tracedPid(trace, QStringLiteral("pid"));
     ASSERT_GT(converter, 0);
-    ASSERT_GT(child, 0) << "the stand-in did not start its child in time";
+    ASSERT_GT(child, 0) << "the stand-in did not start its child within the time limit";
     EXPECT_TRUE(processEnds(converter));
     EXPECT_TRUE(processEnds(child)) << "the converter's child outlived it";
 }
 
-// A caller that moves on ends the conversion without waiting for the time limit.
+// A caller that moves on ends the conversion without waiting for the time limit: once the
+// caller has answered true, the conversion is over and the caller is not asked again.
 TEST_F(RunnerTest, CancellingEndsTheConverterAtOnce) {
-    runner.timeLimitMs = 60000;
-    std::atomic<bool> cancelled{false};
-    std::thread canceller([&] {
-        QThread::msleep(200);
-        cancelled = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
+    TempDir traceDir;
+    const QString trace = qpath(traceDir, "trace");
+    ScopedEnv traceEnv("LIMNCONV_STANDIN_TRACE", trace.toLocal8Bit());
+    pid_t converter = 0;
+    int askedAfterCancel = 0;
+    auto cancelled = [&] {
+        if (converter > 0) {
+            // A cancel that goes unheeded: end the converter here, so the test fails on the
+            // count below instead of sitting out the time limit.
+            if (++askedAfterCancel == 3) ::kill(converter, SIGKILL);
+            return true;
+        }
+        converter = tracedPid(trace, QStringLiteral("pid"));
+        return converter > 0;
+    };
     QString out;
-    EXPECT_FALSE(runner.run("JGHANG", out, [&] { return cancelled.load(); }));
-    canceller.join();
-    EXPECT_LT(clock.elapsed(), 30000) << "the cancel was not heeded";
+    EXPECT_FALSE(runner.run("JGHANG", out, cancelled));
+    ASSERT_GT(converter, 0) << "the converter never wrote its process id";
+    EXPECT_EQ(askedAfterCancel, 0) << "the conversion went on after the cancel";
+    EXPECT_TRUE(processEnds(converter));
     EXPECT_EQ(runner.lastError(), QString());
 }
 

@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tallow {
 namespace {
@@ -168,17 +173,46 @@ TEST(NotesFile, ASidecarThatIsALinkIsSavedWhereItPoints) {
     EXPECT_EQ(fixture::readFileBytes(real), fixture::bytesOf("00000002\tnew\n"));
 }
 
+// Runs `body` in a forked child that an alarm ends after ten seconds, so that a read that
+// blocks fails the test within that time instead of hanging it. Returns the child's exit
+// code, or minus the signal that ended it.
+int inChildWithAlarm(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1000;
+    if (pid == 0) {
+        ::signal(SIGALRM, SIG_DFL);
+        sigset_t alarmOnly;
+        ::sigemptyset(&alarmOnly);
+        ::sigaddset(&alarmOnly, SIGALRM);
+        ::sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+        ::alarm(10);
+        ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1000;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 TEST(NotesFile, SidecarsThatAreNotRegularFilesCountAsMissing) {
     TempDir dir;
     const std::string fifo = dir.file("fifo.idx.notes");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    fs::create_symlink("/dev/zero", dir.file("zero.idx.notes"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);  // no writer ever comes: opening it to read would wait
+    fs::create_symlink("/dev/zero", dir.file("zero.idx.notes"));  // reading it never ends
     fs::create_directory(dir.file("folder.idx.notes"));
+    enum Outcome { Missing = 0, Loaded = 1, NotesChanged = 2 };
     for (const std::string& path : {fifo, dir.file("zero.idx.notes"), dir.file("folder.idx.notes")}) {
         SCOPED_TRACE(path);
-        NotesMap notes{{1, "kept"}};
-        EXPECT_FALSE(loadNotesFile(qpath(path), notes));
-        EXPECT_EQ(notes, (NotesMap{{1, "kept"}}));
+        const int outcome = inChildWithAlarm([&] {
+            NotesMap notes{{1, "kept"}};
+            if (loadNotesFile(qpath(path), notes)) return int(Loaded);
+            return notes == NotesMap{{1, "kept"}} ? int(Missing) : int(NotesChanged);
+        });
+        EXPECT_EQ(outcome, Missing) << (outcome == -SIGALRM       ? "the read did not end"
+                                        : outcome == Loaded       ? "taken for a notes file"
+                                        : outcome == NotesChanged ? "the notes known before were changed"
+                                                                  : "the child failed otherwise");
     }
 }
 

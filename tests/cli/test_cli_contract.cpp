@@ -340,28 +340,40 @@ TEST_F(CliContract, EmptyAtomNameFileListsUnresolvedWithTheNote) {
 
 enum class Sink { Full, ClosedPipe };
 
-// Runs the program with standard output on /dev/full, or on a pipe nobody reads.
+// Runs the program with standard output on /dev/full, or on a pipe that has no reader.
 RunResult runInto(Sink sink, const std::vector<std::string>& args) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
     char errName[] = "/tmp/tallowmere-cli-err-XXXXXX";
     const int errFd = ::mkstemp(errName);
+    int writeEnd = -1;
+    if (sink == Sink::ClosedPipe) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            ::close(errFd);
+            ::unlink(errName);
+            return {};
+        }
+        // Closed before the program starts, so no reader exists at any moment: even the
+        // shortest output meets a closed pipe instead of landing in the pipe's buffer.
+        ::close(fds[0]);
+        writeEnd = fds[1];
+    }
     const std::string program = clitest::binPath("tallowmere-cli");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int out = sink == Sink::Full ? ::open("/dev/full", O_WRONLY) : fds[1];
+        const int out = sink == Sink::Full ? ::open("/dev/full", O_WRONLY) : writeEnd;
         ::dup2(out, 1);
         ::dup2(errFd, 2);
-        ::close(fds[0]);
-        ::close(fds[1]);
+        if (out != 1) ::close(out);
+        // The message compared below is the system's English one, as with clitest::run.
+        ::putenv(const_cast<char*>("LC_ALL=C.UTF-8"));
+        ::putenv(const_cast<char*>("LANGUAGE="));
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    ::close(fds[0]);  // nobody reads: the first write meets a closed pipe
-    ::close(fds[1]);
+    if (writeEnd >= 0) ::close(writeEnd);
     int status = 0;
     ::waitpid(pid, &status, 0);
     RunResult result;
@@ -446,7 +458,7 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 class ByteNames : public CliContract, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(ByteNames, ReachTheSystemAsGivenAndShowReadably) {
-    const std::vector<std::string> env = {std::string("LANG=") + GetParam().locale, "LC_ALL="};
+    const std::vector<std::string> env = {std::string("LC_ALL=") + GetParam().locale};
     TempDir outDir;
     const std::string raw = outDir.file("out\xff\xfe.idx");
     const std::string shownName = outDir.file("out\\xff\\xfe.idx");

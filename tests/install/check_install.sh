@@ -12,6 +12,15 @@ install_into_scratch "$build"
 share=$prefix/share
 mkdir -p "$scratch/home"
 
+# have TOOL PACKAGE CHECKS: whether TOOL is there. The tools asked for here come with
+# `scripts/setup.sh --tests`, so a missing one is a failure that names it, never a check
+# skipped unseen.
+have() {
+    command -v "$1" >/dev/null && return 0
+    fail "$1 (Debian package $2, installed by scripts/setup.sh --tests) is needed to check $3"
+    return 1
+}
+
 # Everything installed is accounted for: nothing missing, nothing unexpected.
 icon_sizes=(16 22 24 32 48 64 128 256)
 app_id=invalid.kestrelmoor.tallowmere
@@ -38,11 +47,9 @@ cmp -s "$source/data/atoms-verified.tsv" "$share/tallowmere/atoms-verified.tsv" 
 
 # The desktop entry starts the installed program on a file, with our icon and file type.
 desktop=$share/applications/$app_id.desktop
-if command -v desktop-file-validate >/dev/null; then
+if have desktop-file-validate desktop-file-utils "the desktop entry"; then
     report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
     [[ -z $report ]] || fail "desktop-file-validate warns: $report"
-else
-    echo "note: desktop-file-validate not found; the desktop entry is checked by its keys only"
 fi
 grep -qx 'Type=Application' "$desktop" || fail "the desktop entry is not Type=Application"
 grep -qx 'Exec=tallowmere %f' "$desktop" || fail "the desktop entry does not run 'tallowmere %f'"
@@ -55,13 +62,12 @@ grep -qx 'Categories=Office;Database;Qt;' "$desktop" || fail "the desktop entry'
 # The AppStream description: valid together with the desktop entry it names, and telling
 # the same id, programs, file type and version as the rest of the install.
 metainfo=$share/metainfo/$app_id.metainfo.xml
-if command -v appstreamcli >/dev/null; then
+if have appstreamcli appstream "the AppStream description"; then
     # validate-tree checks the description against the installed desktop entry as well.
     report=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) || fail "appstreamcli validate-tree: $report"
-else
-    fail "appstreamcli (Debian package appstream) is needed to check the AppStream description"
 fi
-if command -v xmllint >/dev/null && [[ -f $metainfo ]]; then
+# (A missing description file is already a failure of the file list above.)
+if have xmllint libxml2-utils "the AppStream id, licence, binaries, file type and version" && [[ -f $metainfo ]]; then
     xpath() { xmllint --xpath "$1" "$metainfo" 2>/dev/null; }
     [[ $(xpath 'string(/component/id)') == "$app_id" ]] || fail "the AppStream id is '$(xpath 'string(/component/id)')'"
     [[ $(xpath 'string(/component/launchable[@type="desktop-id"])') == "$app_id.desktop" ]] ||
@@ -93,7 +99,7 @@ grep -q 'Copyright (c) 2026 The Tallowmere developers' "$source/LICENSE" || fail
 # The changelog: compressed, and its newest entry is this version.
 changelog=$share/doc/tallowmere/changelog.gz
 if gzip -t "$changelog" 2>/dev/null; then
-    if command -v dpkg-parsechangelog >/dev/null; then
+    if have dpkg-parsechangelog dpkg-dev "the changelog's newest version"; then
         newest=$(zcat "$changelog" | dpkg-parsechangelog -l- -S Version 2>&1)
         [[ $newest == "$version" ]] || fail "the newest changelog entry is '$newest', not $version"
     fi
@@ -105,10 +111,10 @@ fi
 mime=$share/mime/packages/tallowmere.xml
 grep -q 'type="application/x-aoldb"' "$mime" || fail "tallowmere.xml does not define application/x-aoldb"
 grep -q 'value="AOLDB-25"' "$mime" || fail "tallowmere.xml does not name the AOLDB-25 magic"
-if command -v xmllint >/dev/null; then
+if have xmllint libxml2-utils "that tallowmere.xml is well-formed"; then
     xmllint --noout "$mime" 2>"$scratch/xmllint.log" || fail "tallowmere.xml is not well-formed: $(cat "$scratch/xmllint.log")"
 fi
-if command -v update-mime-database >/dev/null; then
+if have update-mime-database shared-mime-info "the MIME type against the MIME database"; then
     # Builds the compiled cache in the scratch prefix, as the system does after installing.
     report=$(XDG_DATA_DIRS=$share XDG_DATA_HOME=$scratch/home update-mime-database "$share/mime" 2>&1) || fail "update-mime-database failed: $report"
     [[ -z $report ]] || fail "update-mime-database warns: $report"
@@ -156,7 +162,7 @@ render() {
 for page in tallowmere.1.gz tallowmere-cli.1.gz; do
     gzip -t "$share/man/man1/$page" 2>/dev/null || fail "$page is not a valid gzip file"
 done
-if command -v groff >/dev/null; then
+if have groff groff-base "the manual pages' text"; then
     squeeze() { tr -s ' \n' '  '; }
     window_page=$(render "$share/man/man1/tallowmere.1.gz" | squeeze)
     for text in "tallowmere [FILE]" "tallowmere --detect" AOLDB_ATOMS AOLDB_LIMNCONV AOLDB_LOG \
@@ -170,8 +176,6 @@ if command -v groff >/dev/null; then
     for text in AOLDB_ATOMS AOLDB_LIMNCONV "EXIT STATUS" ".notes" ".bak"; do
         [[ $cli_page == *"$text"* ]] || fail "tallowmere-cli(1) does not mention '$text'"
     done
-else
-    echo "note: groff not found; the manual pages are not rendered"
 fi
 
 # Bash completion: commands, option values, files, and nothing where a record number goes.
