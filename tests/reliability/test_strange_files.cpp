@@ -112,11 +112,14 @@ TEST_P(StrangeInputs, NeverHangNorFloodAndSayWhy) {
         EXPECT_NE((r.err + r.out).find(c.errorHas), std::string::npos) << r.err << r.out;
         return;
     }
-    // A side file that is no regular file is passed over as if it were not there: the output
-    // of the same command without it, and nothing on stderr.
+    // A side file that is no regular file is passed over as one that does not load: a sidecar
+    // as if it were not there, an atom-name file as a folder in its place (which ends the
+    // search for one all the same). The output is that of the same command then, and nothing
+    // is said on stderr.
     ASSERT_NE(where, "db");
     std::error_code removed;
     ASSERT_TRUE(fs::remove(strange, removed)) << removed.message();
+    if (where == "atoms") fs::create_directory(strange);
     const RunResult plain = cliBounded(args, env);
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     ASSERT_FALSE(plain.out.empty());
@@ -177,7 +180,9 @@ TEST_P(StrangeTargets, AreRefusedBeforeAnythingIsMade) {
     ASSERT_EQ(::stat("/dev/null", &devNullBefore), 0);
     struct stat targetBefore {};
     const bool targetIsDevice = c.kind == TargetKind::DevNull;
-    if (targetIsDevice) ASSERT_EQ(::stat(out.c_str(), &targetBefore), 0);
+    if (targetIsDevice) {
+        ASSERT_EQ(::stat(out.c_str(), &targetBefore), 0);
+    }
     const std::vector<std::string> before = listing(dir.path());
 
     for (const char* command : {"repair", "export"}) {
