@@ -75,10 +75,10 @@ int runAtoms(const QStringList& args) {
     if (parser.isSet(atomsOption)) {
         // A file named on the command line must be there; a mistyped path should not pass as "unresolved".
         const QString tsv = parser.value(atomsOption);
-        const QString reason = unreadableReason(toPath(tsv));
+        const QString reason = unreadableReason(nativePath(tsv));
         if (!reason.isEmpty())
             return fail(QStringLiteral("cannot read atom-name file %1: %2").arg(shown(tsv), reason));
-        table.loadFile(toPath(tsv));  // an empty file leaves the names unresolved, as in the window
+        table.loadFile(nativePath(tsv));  // an empty file leaves the names unresolved, as in the window
     } else {
         // Like the window: a found file that does not load leaves the names unresolved (see the note).
         loadAtomTableFile(table);

@@ -18,7 +18,7 @@ int runInfo(const QStringList& args) {
     if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 1, code)) return code;
 
     const QString path = parser.positionalArguments().at(0);
-    const Database db = loadDatabase(toPath(path));
+    const Database db = loadDatabase(nativePath(path));
     const QString error = db.valid ? QString() : loadErrorText(db, path);
     const EraVerdict era = db.valid ? classifyEra(db) : EraVerdict{};
     if (parser.isSet(json)) {

@@ -5,6 +5,7 @@
 #include "app/headless/filenames.h"
 #include "app/headless/notes.h"
 #include "app/headless/recordfilter.h"
+#include "app/headless/textformats.h"
 #include "core/vocabulary.h"
 
 
@@ -12,29 +13,6 @@ namespace tallow::cli {
 namespace {
 
 constexpr const char* kSynopsis = "list FILE [--filter TEXT] [--type L] [--json | --jsonl]";
-
-// A JSON string: quotes, backslashes and control characters escaped.
-void appendJsonString(QByteArray& out, QStringView text) {
-    out += '"';
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && u != '"' && u != '\\' && u < 0x80) {
-            out += static_cast<char>(u);
-            continue;
-        }
-        switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (u < 0x20) out += QByteArray("\\u00") + QByteArray::number(u, 16).rightJustified(2, '0');
-            else out += QStringView(&c, 1).toUtf8();
-        }
-    }
-    out += '"';
-}
 
 void appendField(QByteArray& out, const char* name, qint64 value) {
     out += '"';

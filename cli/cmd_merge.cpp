@@ -56,7 +56,7 @@ int runMerge(const QStringList& args) {
     QJsonArray skipped;
     bool unreadable = false;
     for (const QString& file : files) {
-        Database& db = databases.emplace_back(loadDatabase(toPath(file)));
+        Database& db = databases.emplace_back(loadDatabase(nativePath(file)));
         if (!db.valid) {
             const QString error = loadErrorText(db, file);
             if (parser.isSet(skipInvalid)) {

@@ -40,7 +40,7 @@ int runPicture(const QStringList& args) {
     if (!buffer.open(QIODevice::WriteOnly) || !result.image.save(&buffer, "PNG"))
         return fail(QStringLiteral("could not write %1: the picture could not be encoded as PNG").arg(shown(pos.at(2))));
     QString error;
-    if (!writeFileReplacing(toPath(pos.at(2)), png, error))
+    if (!writeFileReplacing(nativePath(pos.at(2)), png, error))
         return fail(QStringLiteral("could not write %1: %2").arg(shown(pos.at(2)), error));
     if (parser.isSet(json)) {
         printJson(QJsonObject{{QStringLiteral("output"), shown(pos.at(2))},

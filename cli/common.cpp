@@ -157,12 +157,10 @@ int fail(const QString& message, int code) {
 void warn(const QString& message) { writeErr(QStringLiteral("tallowmere-cli: ") + escapeControls(message, true)); }
 
 
-std::string toPath(const QString& path) { return fileNameBytes(path).toStdString(); }
-
 QString shown(const QString& path) { return shownFileName(path); }
 
 QString shownCoreText(const std::string& text, const QString& path) {
-    const std::string raw = toPath(path);
+    const std::string raw = nativePath(path);
     const std::size_t at = raw.empty() ? std::string::npos : text.find(raw);
     const auto part = [](const std::string& s) { return escapeControls(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))); };
     if (at == std::string::npos) return part(text);
@@ -202,7 +200,7 @@ int usageError(const QString& message, const QString& synopsis) {
 }
 
 QString loadErrorText(const Database& db, const QString& path) {
-    const std::string raw = toPath(path);
+    const std::string raw = nativePath(path);
     QString text = shownCoreText(db.error, path);
     // The reader names the file it could not open; the system knows why.
     if (db.error == "cannot open file: " + raw) {
@@ -213,7 +211,7 @@ QString loadErrorText(const Database& db, const QString& path) {
 }
 
 std::optional<Database> loadValid(const QString& path) {
-    Database db = loadDatabase(toPath(path));
+    Database db = loadDatabase(nativePath(path));
     if (!db.valid) {
         fail(loadErrorText(db, path));
         return std::nullopt;
@@ -312,7 +310,7 @@ namespace {
 bool sameFile(const QString& a, const QString& b) {
     if (a == b) return true;
     struct stat sa {}, sb {};
-    return ::stat(toPath(a).c_str(), &sa) == 0 && ::stat(toPath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return ::stat(nativePath(a).c_str(), &sa) == 0 && ::stat(nativePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 

@@ -3,7 +3,7 @@
 // loading a database and finding a record in it.
 //
 // Paths: the arguments reach the commands as QStrings that keep every byte the user gave
-// (app/headless/filenames.h); toPath() gives those bytes back for the system, shown() makes
+// (app/headless/filenames.h); nativePath() gives those bytes back for the system, shown() makes
 // a name fit for a message.
 //
 // Output: everything for standard output goes through writeOut()/printOut(), which buffer
@@ -84,8 +84,6 @@ void warn(const QString& message);
 
 // --- Names ---
 
-// The bytes of a path for the system.
-std::string toPath(const QString& path);
 // A path as shown in messages and reports: bytes that are not UTF-8 as \xHH, controls escaped.
 QString shown(const QString& path);
 // A core text that may quote a path in its bytes, with that path shown readably.

@@ -1,6 +1,7 @@
 #include "app/headless/extract.h"
 
 #include "app/headless/filenames.h"
+#include "app/headless/textformats.h"
 #include "app/headless/workerthreads.h"
 
 #include "app/headless/picture.h"
@@ -42,26 +43,9 @@ bool isValidUtf8(ByteView bytes) {
             p += 8;
         }
         if (p == end) break;
-        const std::uint8_t c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t need;
-        std::uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) need = 1;
-        else if (c == 0xE0) { need = 2; lo = 0xA0; }
-        else if (c == 0xED) { need = 2; hi = 0x9F; }  // no surrogates
-        else if (c >= 0xE1 && c <= 0xEF) need = 2;
-        else if (c == 0xF0) { need = 3; lo = 0x90; }
-        else if (c >= 0xF1 && c <= 0xF3) need = 3;
-        else if (c == 0xF4) { need = 3; hi = 0x8F; }  // nothing above U+10FFFF
-        else return false;
-        if (static_cast<std::size_t>(end - p) <= need) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (std::size_t i = 2; i <= need; ++i)
-            if ((p[i] & 0xC0) != 0x80) return false;
-        p += need + 1;
+        const int length = utf8SequenceLength(p, static_cast<std::size_t>(end - p));
+        if (length == 0) return false;
+        p += length;
     }
     return true;
 }
@@ -165,27 +149,6 @@ ExtractedFile extractRecordFile(const Database& db, std::size_t index, const Ato
 // ---- manifest ------------------------------------------------------------------------------
 
 namespace {
-
-QByteArray csvField(const QString& text) {
-    QByteArray field = text.toUtf8();
-    if (field.contains(',') || field.contains('"') || field.contains('\n') || field.contains('\r')) {
-        field.replace('"', "\"\"");
-        field = '"' + field + '"';
-    }
-    return field;
-}
-
-QByteArray jsonString(const QString& text) {
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (u < 0x20) out += QByteArray("\\u00") + QByteArray::number(u, 16).rightJustified(2, '0');
-        else out += c;
-    }
-    return out + '"';
-}
 
 QString letterText(std::uint8_t letter) { return QString(QChar::fromLatin1(static_cast<char>(letter))); }
 

@@ -1,5 +1,7 @@
 #include "app/headless/filenames.h"
 
+#include "app/headless/textformats.h"
+
 #include <cstring>
 
 namespace tallow {
@@ -7,23 +9,12 @@ namespace {
 
 constexpr char16_t kKeptByteBase = 0xDC00;  // + byte, for bytes 0x80..0xFF
 
-// Length of the valid UTF-8 sequence at `s` (at most `n` bytes), or 0 when it is not one.
-int validSequenceLength(const unsigned char* s, qsizetype n, char32_t& codePoint) {
-    const unsigned char b = s[0];
-    int length;
-    char32_t min;
-    if (b < 0x80) { codePoint = b; return 1; }
-    if (b >= 0xC2 && b <= 0xDF) { length = 2; min = 0x80; codePoint = b & 0x1F; }
-    else if (b >= 0xE0 && b <= 0xEF) { length = 3; min = 0x800; codePoint = b & 0x0F; }
-    else if (b >= 0xF0 && b <= 0xF4) { length = 4; min = 0x10000; codePoint = b & 0x07; }
-    else return 0;
-    if (n < length) return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (s[i] & 0x3F);
-    }
-    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
-    return length;
+// The code point of the well-formed UTF-8 sequence of `length` bytes at `s`.
+char32_t decodeSequence(const unsigned char* s, int length) {
+    if (length == 1) return s[0];
+    char32_t codePoint = s[0] & (0x7F >> length);  // the lead byte's value bits
+    for (int i = 1; i < length; ++i) codePoint = (codePoint << 6) | (s[i] & 0x3F);
+    return codePoint;
 }
 
 bool isKeptByte(char16_t c) { return c >= kKeptByteBase + 0x80 && c <= kKeptByteBase + 0xFF; }
@@ -48,13 +39,13 @@ QString fileNameFromBytes(QByteArrayView bytes) {
     QString out;
     out.reserve(n);
     for (qsizetype i = 0; i < n;) {
-        char32_t codePoint = 0;
-        const int length = validSequenceLength(s + i, n - i, codePoint);
+        const int length = utf8SequenceLength(s + i, static_cast<std::size_t>(n - i));
         if (length == 0) {
             out += QChar(static_cast<char16_t>(kKeptByteBase + s[i]));
             ++i;
             continue;
         }
+        const char32_t codePoint = decodeSequence(s + i, length);
         out += QString::fromUcs4(&codePoint, 1);
         i += length;
     }
@@ -80,6 +71,15 @@ QByteArray fileNameBytes(const QString& name) {
     }
     flushRun(name.size());
     return out;
+}
+
+std::string nativePath(const QString& path) {
+#ifdef _WIN32
+    // The file functions there take UTF-8 and widen it: the name must be valid UTF-8.
+    return path.toStdString();
+#else
+    return fileNameBytes(path).toStdString();
+#endif
 }
 
 QString escapeControls(const QString& text, bool keepLayout) {

@@ -8,6 +8,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <string>
+
 namespace tallow {
 
 // The name as text, every byte kept (see above).
@@ -15,6 +17,10 @@ QString fileNameFromBytes(QByteArrayView bytes);
 
 // The exact bytes fileNameFromBytes() was given; ordinary text becomes UTF-8.
 QByteArray fileNameBytes(const QString& name);
+
+// A path as the system's file functions take it: its fileNameBytes() (on Windows, where the
+// file functions widen UTF-8 to UTF-16, its UTF-8).
+std::string nativePath(const QString& path);
 
 // Text made safe to show: kept bytes as \xHH, control characters escaped (\n, \t, \r, \xHH,
 // \u0085 ...). `keepLayout` keeps line feeds and tabs as they are, for text that is a listing.

@@ -49,14 +49,6 @@ void parseLine(const char* line, qsizetype length, NotesMap& into) {
     into[gid] = text;
 }
 
-std::string nativePath(const QString& path) {
-#ifdef _WIN32
-    return path.toStdString();
-#else
-    return fileNameBytes(path).toStdString();
-#endif
-}
-
 }  // namespace
 
 QString notesPathFor(const QString& databasePath) {
