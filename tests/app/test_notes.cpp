@@ -303,7 +303,9 @@ TEST_P(TargetNotes, TheTargetsSidecarIsKeptBesideTheBackupAndNeverLeftStale) {
     if (c.targetSidecar) {
         ASSERT_FALSE(saved.notesBackupPath.isEmpty());
         EXPECT_EQ(fixture::readFileBytes(saved.notesBackupPath.toStdString()), ownNotes);
-        if (c.targetExists) EXPECT_EQ(saved.notesBackupPath, saved.backupPath + ".notes");
+        if (c.targetExists) {
+            EXPECT_EQ(saved.notesBackupPath, saved.backupPath + ".notes");
+        }
     } else {
         EXPECT_TRUE(saved.notesBackupPath.isEmpty());
     }
