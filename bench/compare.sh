@@ -2,19 +2,28 @@
 # Measures the whole program at scale against the machine's own limits and prints each
 # ratio with its target. Generates two 1,000,000-record databases (about 500 MB each) in
 # $BENCH_DATA (default: build/bench-data) the first time; nothing large is committed.
+# Builds into build/ (or $BUILD_DIR) with the tests and benchmarks turned on.
 #   bench/compare.sh            all comparisons and the in-process benchmarks
 #   BENCH_ONLY=save bench/compare.sh   only the load and save rows
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" >/dev/null
+build=${BUILD_DIR:-$root/build}
+BUILD_DIR="$build" "$root/scripts/build.sh" -DBUILD_TESTING=ON -DTALLOW_BENCH=ON >/dev/null
+bin="$build/bin"
+for program in tallowmere-cli tallowmere-samplegen bench_filter bench_window; do
+  if [[ ! -x "$bin/$program" ]]; then
+    echo "compare.sh: $bin/$program was not built; the benchmarks need a build with -DBUILD_TESTING=ON" \
+      "-DTALLOW_BENCH=ON and without -DTALLOW_SANITIZE=ON" >&2
+    exit 1
+  fi
+done
 for tool in hyperfine /usr/bin/time; do
   if ! command -v "$tool" >/dev/null; then
     sudo=""; [[ $(id -u) -eq 0 ]] || sudo=sudo
     $sudo apt-get install -y -qq hyperfine time >/dev/null
   fi
 done
-bin="$root/build/bin"
-data=${BENCH_DATA:-$root/build/bench-data}
+data=${BENCH_DATA:-$build/bench-data}
 records=${BENCH_RECORDS:-1000000}
 mkdir -p "$data"
 [[ -f "$data/a.idx" ]] || "$bin/tallowmere-samplegen" "$data/a.idx" --records "$records" --payload-bytes 500 --seed 1 >/dev/null

@@ -2,9 +2,12 @@
 #include "cli/common.h"
 
 #include "app/headless/atomtablefile.h"
+#include "atoms/atomscan.h"
 #include "atoms/decoder.h"
 #include "atoms/panetext.h"
 #include "core/vocabulary.h"
+
+#include <QJsonDocument>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,23 +36,82 @@ QString unreadableReason(const std::string& path) {
 
 QString utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QJsonObject itemJson(const AtomItem& item, const AtomTable& table) {
-    if (item.kind == AtomItemKind::Comment)
-        return QJsonObject{{QStringLiteral("kind"), QStringLiteral("comment")},
-                           {QStringLiteral("text"), utf8(item.text)},
-                           {QStringLiteral("line"), utf8(formatAtomItem(item))}};
-    const std::string& protocolName = table.protocolName(item.protocol);
-    return QJsonObject{
-        {QStringLiteral("kind"), QStringLiteral("atom")},
-        {QStringLiteral("protocol"), item.protocol},
-        {QStringLiteral("protocolName"), protocolName.empty() ? QJsonValue() : QJsonValue(utf8(protocolName))},
-        {QStringLiteral("atom"), item.atom},
-        {QStringLiteral("name"), utf8(item.name)},
-        {QStringLiteral("data"), QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(item.data.data()),
-                                                                static_cast<qsizetype>(item.data.size()))
-                                                         .toHex())},
-        {QStringLiteral("line"), utf8(formatAtomItem(item))},
-    };
+// The JSON object of one step of the walk, compact. Its fields come from the listing line
+// the pane shows for it, so the two cannot disagree: a comment's text is the line inside
+// "/* " and " */", an atom's name the line between "atom$" and its data field.
+QByteArray stepJson(const atomscan::Step& step, AtomLineWriter& lines, const AtomTable& table, std::string& line) {
+    line.clear();
+    lines.append(line, step);
+    const QString lineText = utf8(line);
+    QJsonObject object;
+    if (step.isPrefix) {
+        object = QJsonObject{{QStringLiteral("kind"), QStringLiteral("comment")},
+                             {QStringLiteral("text"), utf8(line.substr(3, line.size() - 6))},
+                             {QStringLiteral("line"), lineText}};
+    } else {
+        const std::uint8_t* data = step.isValue ? &step.value : step.data;
+        const std::size_t dataLen = step.isValue ? 1 : step.dataLen;
+        const std::size_t field = dataLen == 0 ? 0 : 2 * dataLen + 3;  // " <" hex ">"
+        const std::string& protocolName = table.protocolName(step.protocol);
+        object = QJsonObject{
+            {QStringLiteral("kind"), QStringLiteral("atom")},
+            {QStringLiteral("protocol"), step.protocol},
+            {QStringLiteral("protocolName"), protocolName.empty() ? QJsonValue() : QJsonValue(utf8(protocolName))},
+            {QStringLiteral("atom"), step.atom},
+            {QStringLiteral("name"), utf8(line.substr(5, line.size() - 5 - field))},
+            {QStringLiteral("data"), QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data),
+                                                                    static_cast<qsizetype>(dataLen))
+                                                             .toHex())},
+            {QStringLiteral("line"), lineText},
+        };
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The lines of an indented object between its braces, for a document written in pieces.
+QByteArray objectBody(const QJsonObject& object) {
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return text.mid(2, text.size() - 5);  // without "{\n" and "\n}\n"
+}
+
+// The --json document, written as the walk goes: the fields before "items", the items one
+// compact object a line in batches, then the fields after (keys in the same sorted order as
+// an object printed whole). Stops producing once the output is gone.
+void writeAtomsJson(std::size_t index, const Record& record, bool atomRecord, ByteView payload,
+                    const AtomTable& table) {
+    QByteArray text = "{\n" +
+                      objectBody(QJsonObject{{QStringLiteral("atomRecord"), atomRecord},
+                                             {QStringLiteral("gid"), static_cast<qint64>(record.gid)},
+                                             {QStringLiteral("gidHex"), QString::fromStdString(gidText(record.gid))},
+                                             {QStringLiteral("index"), static_cast<qint64>(index)}}) +
+                      ",\n    \"items\": [";
+    bool truncated = false;
+    if (atomRecord) {
+        constexpr qsizetype kBatchBytes = 1 << 16;
+        atomscan::Scanner scanner(payload.data(), payload.size());
+        atomscan::Step step;
+        AtomLineWriter lines(table);
+        std::string line;
+        bool first = true;
+        while (outputOpen() && scanner.next(step)) {
+            text += first ? "\n" : ",\n";
+            first = false;
+            text += stepJson(step, lines, table, line);
+            if (text.size() >= kBatchBytes) {
+                writeOut(text);
+                text.clear();
+            }
+        }
+        if (!outputOpen()) return;
+        if (!first) text += "\n    ";
+        truncated = scanner.truncated();
+    }
+    text += "],\n" +
+            objectBody(QJsonObject{{QStringLiteral("namesLoaded"), table.isLoaded()},
+                                   {QStringLiteral("truncated"), truncated},
+                                   {QStringLiteral("typeLetter"), typeLetterText(record.typeLetter())}}) +
+            "\n}\n";
+    writeOut(text);
 }
 
 int runAtoms(const QStringList& args) {
@@ -59,7 +121,7 @@ int runAtoms(const QStringList& args) {
     const QCommandLineOption atomsOption(
         QStringLiteral("atoms"), QStringLiteral("Atom-name file to use instead of the one found at start-up."),
         QStringLiteral("TSV"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object with the decoded items."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object with the decoded items, one compact item a line."));
     parser.addOption(atomsOption);
     parser.addOption(json);
     int code = 0;
@@ -89,21 +151,7 @@ int runAtoms(const QStringList& args) {
     Bytes scratch;
     const ByteView payload = decodedView(record, scratch);
     if (parser.isSet(json)) {
-        QJsonArray items;
-        bool truncated = false;
-        if (atomRecord) {
-            const AtomDecodeResult decoded = decodeAtomStream(payload.data(), payload.size(), table);
-            for (const AtomItem& item : decoded.items) items.append(itemJson(item, table));
-            truncated = decoded.truncated;
-        }
-        printJson(QJsonObject{{QStringLiteral("index"), static_cast<qint64>(*index)},
-                              {QStringLiteral("gid"), static_cast<qint64>(record.gid)},
-                              {QStringLiteral("gidHex"), QString::fromStdString(gidText(record.gid))},
-                              {QStringLiteral("typeLetter"), typeLetterText(record.typeLetter())},
-                              {QStringLiteral("atomRecord"), atomRecord},
-                              {QStringLiteral("namesLoaded"), table.isLoaded()},
-                              {QStringLiteral("items"), items},
-                              {QStringLiteral("truncated"), truncated}});
+        writeAtomsJson(*index, record, atomRecord, payload, table);
         return kExitOk;
     }
     if (!atomRecord) {

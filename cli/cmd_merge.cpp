@@ -55,8 +55,12 @@ int runMerge(const QStringList& args) {
     std::vector<MergeInput> inputs;
     QJsonArray skipped;
     bool unreadable = false;
+    // The merged file continues the first input that loaded: its notes are carried. A skipped
+    // file has no records in the result, so its notes do not describe it.
+    QString notesFrom;
     for (const QString& file : files) {
         Database& db = databases.emplace_back(loadDatabase(nativePath(file)));
+        if (db.valid && notesFrom.isEmpty()) notesFrom = file;
         if (!db.valid) {
             const QString error = loadErrorText(db, file);
             if (parser.isSet(skipInvalid)) {
@@ -75,7 +79,7 @@ int runMerge(const QStringList& args) {
     const Database merged = mergeDatabases(inputs, policy, report);
     if (!merged.valid) return fail(QString::fromStdString(merged.error));
     if (parser.isSet(json)) {
-        const SaveOutcome saved = saveAndReport(merged, out, true, files.first(), true);
+        const SaveOutcome saved = saveAndReport(merged, out, true, notesFrom, true);
         if (!saved.ok) return kExitFailed;
         QJsonObject object = savedJson(merged, out, saved);
         object.insert(QStringLiteral("policy"), policyText);
@@ -85,7 +89,7 @@ int runMerge(const QStringList& args) {
         return kExitOk;
     }
     printText(QString::fromStdString(formatMergeReport(report)));
-    return saveAndReport(merged, out, false, files.first(), true).ok ? kExitOk : kExitFailed;
+    return saveAndReport(merged, out, false, notesFrom, true).ok ? kExitOk : kExitFailed;
 }
 
 const Registration reg{{"merge", kSynopsis, "Merge databases by gid into OUT; the policy decides collisions.", 70,

@@ -18,11 +18,15 @@ int runPicture(const QStringList& args) {
     parser.addPositionalArgument(QStringLiteral("REC"), QStringLiteral("Record index or 0x-gid."));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The PNG file to write."));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("One JSON object: output, kind, via, width, height."));
+                                  QStringLiteral("One JSON object: output, kind, via, width, height, backup."));
     parser.addOption(json);
     int code = 0;
     if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 3, code)) return code;
     const QStringList pos = parser.positionalArguments();
+
+    // Written over the database, the picture would take the place of the records it came from.
+    if (sameFile(pos.at(0), pos.at(2)))
+        return fail(QStringLiteral("%1 is the database the picture comes from: give another OUT").arg(shown(pos.at(2))));
 
     const std::optional<Database> db = loadValid(pos.at(0));
     if (!db) return kExitFailed;
@@ -39,19 +43,28 @@ int runPicture(const QStringList& args) {
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !result.image.save(&buffer, "PNG"))
         return fail(QStringLiteral("could not write %1: the picture could not be encoded as PNG").arg(shown(pos.at(2))));
+    // Like the database saves, an existing OUT is kept as a timestamped backup.
     QString error;
-    if (!writeFileReplacing(nativePath(pos.at(2)), png, error))
-        return fail(QStringLiteral("could not write %1: %2").arg(shown(pos.at(2)), error));
+    QString backup;
+    if (!writeFileReplacing(nativePath(pos.at(2)), png, error, &backup)) {
+        QString message = QStringLiteral("could not write %1: %2").arg(shown(pos.at(2)), error);
+        if (!backup.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(backup);
+        return fail(message);
+    }
     if (parser.isSet(json)) {
         printJson(QJsonObject{{QStringLiteral("output"), shown(pos.at(2))},
                               {QStringLiteral("kind"), result.kind.isEmpty() ? QJsonValue() : QJsonValue(result.kind)},
                               {QStringLiteral("via"), result.via},
                               {QStringLiteral("width"), result.image.width()},
-                              {QStringLiteral("height"), result.image.height()}});
+                              {QStringLiteral("height"), result.image.height()},
+                              {QStringLiteral("backup"), backup.isEmpty() ? QJsonValue() : QJsonValue(backup)}});
         return kExitOk;
     }
-    printText(QStringLiteral("kind %1 via %2")
-                  .arg(result.kind.isEmpty() ? QStringLiteral("-") : result.kind, result.via));
+    // In one pass: a kind or name that holds "%2" must come out as it is.
+    QString text = QStringLiteral("kind %1 via %2\n")
+                       .arg(result.kind.isEmpty() ? QStringLiteral("-") : result.kind, result.via);
+    if (!backup.isEmpty()) text += QStringLiteral("backup: %1\n").arg(backup);
+    printText(text);
     return kExitOk;
 }
 

@@ -249,14 +249,22 @@ QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome&
                         saved.notesBackup.isEmpty() ? QJsonValue() : QJsonValue(saved.notesBackup)}};
 }
 
-bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error) {
+bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error, QString* backup) {
     ReplaceRequest request;
     request.path = path;
     request.produce = [&data](ByteSink& sink) {
         return sink.put(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
     };
+    request.backup = backup != nullptr;
     ReplaceResult result;
-    if (replaceFileSafely(request, result)) return true;
+    const bool ok = replaceFileSafely(request, result);
+    if (backup) {
+        *backup = result.backupPath.empty()
+                      ? QString()
+                      : shown(fileNameFromBytes(QByteArrayView(result.backupPath.data(),
+                                                               static_cast<qsizetype>(result.backupPath.size()))));
+    }
+    if (ok) return true;
     error = QString::fromStdString(result.error);
     return false;
 }
@@ -305,16 +313,12 @@ QJsonValue knownTypeName(std::uint8_t letter) {
 
 // --- The safe save of the writing commands ---
 
-namespace {
-
 bool sameFile(const QString& a, const QString& b) {
     if (a == b) return true;
     struct stat sa {}, sb {};
     return ::stat(nativePath(a).c_str(), &sa) == 0 && ::stat(nativePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
-
-}  // namespace
 
 SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, const QString& notesFrom,
                           bool carryNotes) {

@@ -131,8 +131,14 @@ QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome&
 
 // Replaces `path` with the bytes through the safe replacement the database saves use (the
 // file keeps its owner, mode and links; a target that is not a regular file is refused);
-// false with the reason in `error`, with no file left behind.
-bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error);
+// false with the reason in `error`, with no file left behind. With `backup` given, an
+// existing file is first kept as a timestamped backup, whose shown name is set there (empty
+// when there was nothing to keep).
+bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error,
+                        QString* backup = nullptr);
+
+// True when the two names are one file: equal as given, or the same device and inode.
+bool sameFile(const QString& a, const QString& b);
 
 // The notes beside a database (PATH.notes), read and written by the bytes of its name. A
 // sidecar that is missing, unreadable or not a regular file counts as none.

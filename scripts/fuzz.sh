@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for SECONDS (default 30) under the sanitizers, all at once, each
 # from a seed corpus made from the project's own sample databases and files.
-# Expects the sanitizer build in build-asan/ (scripts/test.sh makes it).
+# Expects the normal build in build/ (or $BUILD_DIR) and the sanitizer build beside it in
+# build-asan/ (or $BUILD_DIR-asan); scripts/test.sh makes both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
-asan="$root/build-asan"
-cli="$root/build/bin/tallowmere-cli"
+build=${BUILD_DIR:-$root/build}
+asan=$build-asan
+cli="$build/bin/tallowmere-cli"
 work="$asan/fuzz-work"
 mkdir -p "$work"
 
 seeds() {  # seeds TARGET: fills the target's seed folder
   local dir="$work/seeds-$1"
   rm -rf "$dir"; mkdir -p "$dir"
-  local sample="$root/build/sample/main.idx"
+  local sample="$build/sample/main.idx"
   case "$1" in
     fuzz_database_reader)
       # Small pieces of the sample keep each run fast: a few records, a cut record, the header.

@@ -6,6 +6,10 @@
 # FUZZ_SECONDS (default 30) sets the length of each fuzz run; 0 skips fuzzing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# BUILD_DIR, as for scripts/build.sh, moves the normal build; the sanitizer build goes in
+# its -asan sibling.
+build=${BUILD_DIR:-$root/build}
+asan=$build-asan
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
@@ -20,25 +24,25 @@ export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config
 logs=$scratch/logs
 
 echo "== build"
-"$root/scripts/build.sh" -DBUILD_TESTING=ON
+BUILD_DIR="$build" "$root/scripts/build.sh" -DBUILD_TESTING=ON
 echo "== tests"
-(cd "$root/build" && ctest --output-on-failure --parallel "$jobs" --timeout 600 | tee "$logs/1.log")
+(cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 600 | tee "$logs/1.log")
 
 echo "== sanitizer build"
-BUILD_DIR="$root/build-asan" CC=clang-14 CXX=clang++-14 "$root/scripts/build.sh" \
+BUILD_DIR="$asan" CC=clang-14 CXX=clang++-14 "$root/scripts/build.sh" \
   -DBUILD_TESTING=ON -DTALLOW_SANITIZE=ON -DTALLOW_FUZZ=ON
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Leaks are checked in the Qt-free libraries. Programs that start Qt run without: the leak
 # checker can trip over the thread-local storage of libraries Qt loads, and Qt's own caches
 # (fonts, plug-ins) are not ours. The build runs its programs without leak checking too.
-(cd "$root/build-asan" &&
+(cd "$asan" &&
   ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --parallel "$jobs" --timeout 900 -R '^(core|atoms|transform)\.' | tee "$logs/2.log" &&
   ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure --parallel "$jobs" --timeout 900 -E '^(core|atoms|transform)\.' | tee "$logs/3.log")
 
 if [[ "${FUZZ_SECONDS:-30}" != 0 ]]; then
   echo "== fuzzing"
-  "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
+  BUILD_DIR="$build" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
 fi
 # One closing line over the three runs (each stopped the script on a failure).
 total=$(cat "$logs"/*.log | sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' | awk '{n += $1} END {print n + 0}')

@@ -207,6 +207,8 @@ down|downconvert
 --v|--version
 merge --policy |first last
 merge --policy = |first last
+hexdump --limit = 16 @F/sa|@F/sample.idx
+export --first = 1 @F/sample.idx @F/se|@F/second.idx
 merge --po|--policy
 info --|--help --json
 info @F/s|@F/sample.idx @F/second.idx
