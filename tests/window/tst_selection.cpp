@@ -179,8 +179,9 @@ private slots:
         open(sampleFile());
         QCOMPARE(findAction(window_.get(), kDelete)->shortcut(), QKeySequence(QKeySequence::Delete));
         window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         click(2);
-        QVERIFY(table()->hasFocus());
+        QTRY_VERIFY(table()->hasFocus());
         script(*prompter_, {"question=No"});
         QTest::keyClick(table(), Qt::Key_Delete);
         QCOMPARE(prompter_->prompts.size(), 1);
@@ -205,6 +206,7 @@ private slots:
         run(kNote, {"multiLineText=two\nlines\tand a tab"});
         table()->sortByColumn(1, Qt::AscendingOrder);  // gid: records 1, 2, 0
         window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         click(0);
         click(1, Qt::ControlModifier);
         QApplication::clipboard()->clear();

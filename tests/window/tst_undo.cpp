@@ -296,6 +296,7 @@ private slots:
         QVERIFY(!redo->isEnabled());
         // The standard key runs it, as long as the table (not a text box) has the focus.
         window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         window_->tableView()->setFocus();
         QTest::keySequence(window_.get(), QKeySequence::Undo);
         QCOMPARE(window_->database().records[0].flags, std::uint16_t('t'));
