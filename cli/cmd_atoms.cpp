@@ -81,6 +81,7 @@ void writeAtomsJson(std::size_t index, const Record& record, bool atomRecord, By
                     const AtomTable& table) {
     QByteArray text = "{\n" +
                       objectBody(QJsonObject{{QStringLiteral("atomRecord"), atomRecord},
+                                             {QStringLiteral("formatVersion"), kJsonFormatVersion},
                                              {QStringLiteral("gid"), static_cast<qint64>(record.gid)},
                                              {QStringLiteral("gidHex"), QString::fromStdString(gidText(record.gid))},
                                              {QStringLiteral("index"), static_cast<qint64>(index)}}) +
@@ -109,6 +110,7 @@ void writeAtomsJson(std::size_t index, const Record& record, bool atomRecord, By
     text += "],\n" +
             objectBody(QJsonObject{{QStringLiteral("namesLoaded"), table.isLoaded()},
                                    {QStringLiteral("truncated"), truncated},
+                                   {QStringLiteral("type"), knownTypeName(record.typeLetter())},
                                    {QStringLiteral("typeLetter"), typeLetterText(record.typeLetter())}}) +
             "\n}\n";
     writeOut(text);

@@ -30,6 +30,8 @@ int runDownconvert(const QStringList& args) {
                           QString::fromUtf8(kSynopsis));
 
     const QString in = parser.positionalArguments().at(0);
+    if (!checkStdoutTarget(parser.positionalArguments().at(1), parser.isSet(json), QString::fromUtf8(kSynopsis), code))
+        return code;
     const auto db = loadValid(in);
     if (!db) return kExitFailed;
     // Without a choice, the mode the window preselects for this database's era.
@@ -49,7 +51,8 @@ int runDownconvert(const QStringList& args) {
         printJson(object);
         return kExitOk;
     }
-    printText(QString::fromStdString(formatHarvestReport(report)));
+    // Written to standard output, the file is all that goes there.
+    if (!isStdStream(out)) printText(QString::fromStdString(formatHarvestReport(report)));
     return saveAndReport(converted, out, false, in).ok ? kExitOk : kExitFailed;
 }
 

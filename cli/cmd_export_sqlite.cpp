@@ -25,6 +25,10 @@ int runExportSqlite(const QStringList& args) {
 
     const QString path = parser.positionalArguments().at(0);
     const QString out = parser.positionalArguments().at(1);
+    if (isStdStream(out))
+        return usageError(QStringLiteral("a SQLite database cannot be written to standard output: name OUT "
+                                         "(./- for a file named -)"),
+                          QString::fromLatin1(kSynopsis));
     const auto db = loadValid(path);
     if (!db) return kExitFailed;
     const NotesMap notes = readNotesBeside(path);
@@ -44,9 +48,9 @@ int runExportSqlite(const QStringList& args) {
         return fail(report.error);
     }
     if (parser.isSet(jsonOption)) {
-        printJson(QJsonObject{{QStringLiteral("output"), shown(out)},
-                                           {QStringLiteral("records"), static_cast<qint64>(report.records)},
-                                           {QStringLiteral("issues"), static_cast<qint64>(report.issues)}});
+        printJson(QJsonObject{{QStringLiteral("output"), pathJson(out)},
+                              {QStringLiteral("recordCount"), static_cast<qint64>(report.records)},
+                              {QStringLiteral("issueCount"), static_cast<qint64>(report.issues)}});
         return kExitOk;
     }
     printText(QStringLiteral("wrote %1 (%2 records, %3 issues)")

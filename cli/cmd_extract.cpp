@@ -8,6 +8,7 @@
 #include "app/headless/notes.h"
 #include "app/headless/recordfilter.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <map>
@@ -43,6 +44,10 @@ int runExtract(const QStringList& args) {
 
     const QString path = parser.positionalArguments().at(0);
     const QString dir = parser.positionalArguments().at(1);
+    if (isStdStream(dir))
+        return usageError(QStringLiteral("extract writes into a folder, not to standard output: name DIR "
+                                         "(./- for a folder named -)"),
+                          QString::fromLatin1(kSynopsis));
     const auto db = loadValid(path);
     if (!db) return kExitFailed;
     const NotesMap notes = readNotesBeside(path);
@@ -66,14 +71,15 @@ int runExtract(const QStringList& args) {
     std::map<QString, int> byMethod;
     for (const ManifestRow& row : report.rows) ++byMethod[extractMethodName(row.method)];
     if (parser.isSet(jsonOption)) {
-        QJsonObject methods;
-        for (const auto& [name, count] : byMethod) methods.insert(name, count);
+        QJsonArray methods;
+        for (const auto& [name, count] : byMethod)
+            methods.append(QJsonObject{{QStringLiteral("method"), name}, {QStringLiteral("count"), count}});
         printJson(QJsonObject{
-                                   {QStringLiteral("dir"), shown(dir)},
-                                   {QStringLiteral("records"), static_cast<qint64>(report.rows.size())},
-                                   {QStringLiteral("methods"), methods},
-                                   {QStringLiteral("manifest"), QStringLiteral("%1/%2").arg(shown(dir), kManifestCsvName)},
-                               });
+            {QStringLiteral("dir"), pathJson(dir)},
+            {QStringLiteral("recordCount"), static_cast<qint64>(report.rows.size())},
+            {QStringLiteral("methods"), methods},
+            {QStringLiteral("manifest"), pathJson(QStringLiteral("%1/%2").arg(dir, kManifestCsvName))},
+        });
         return kExitOk;
     }
     QStringList parts;

@@ -27,6 +27,10 @@ int runHarvest(const QStringList& args) {
     int code = 0;
     if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 3, code)) return code;
     const QStringList positional = parser.positionalArguments();
+    const QString synopsis = QString::fromLatin1(kSynopsis);
+    if (!checkStdinOnce(positional.mid(0, 2), synopsis, code) ||
+        !checkStdoutTarget(positional.at(2), parser.isSet(json), synopsis, code))
+        return code;
 
     const auto current = loadValid(positional.at(0));
     if (!current) return kExitFailed;
@@ -40,7 +44,8 @@ int runHarvest(const QStringList& args) {
     if (!harvested.valid) return fail(QString::fromStdString(harvested.error));
 
     // The input placed first wins every collision and lends the result its header.
-    const MergeInput currentInput{shown(QFileInfo(positional.at(0)).fileName()).toStdString(), &*current};
+    const QString currentName = QFileInfo(positional.at(0)).fileName();
+    const MergeInput currentInput{shown(currentName).toStdString(), &*current};
     const MergeInput harvestedInput{"harvested", &harvested};
     const std::vector<MergeInput> inputs = parser.isSet(overwrite)
                                                ? std::vector<MergeInput>{harvestedInput, currentInput}
@@ -54,11 +59,17 @@ int runHarvest(const QStringList& args) {
         if (!saved.ok) return kExitFailed;
         QJsonObject object = savedJson(merged, positional.at(2), saved);
         object.insert(QStringLiteral("harvest"), harvestReportJson(harvestReport));
-        object.insert(QStringLiteral("merge"), mergeReportJson(mergeReport));
+        const std::vector<MergeInputLabel> labels{{currentInput.label, jsonNameText(currentName), true},
+                                                  {harvestedInput.label, QStringLiteral("harvested"), true}};
+        object.insert(QStringLiteral("merge"), mergeReportJson(mergeReport, parser.isSet(overwrite)
+                                                                               ? std::vector{labels[1], labels[0]}
+                                                                               : labels));
         printJson(object);
         return kExitOk;
     }
-    printText(QString::fromStdString(formatHarvestReport(harvestReport) + "\n" + formatMergeReport(mergeReport)));
+    // Written to standard output, the file is all that goes there.
+    if (!isStdStream(positional.at(2)))
+        printText(QString::fromStdString(formatHarvestReport(harvestReport) + "\n" + formatMergeReport(mergeReport)));
     return saveAndReport(merged, positional.at(2), false, positional.at(0), true).ok ? kExitOk : kExitFailed;
 }
 

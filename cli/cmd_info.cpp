@@ -18,27 +18,28 @@ int runInfo(const QStringList& args) {
     if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 1, code)) return code;
 
     const QString path = parser.positionalArguments().at(0);
-    const Database db = loadDatabase(nativePath(path));
+    const Database db = loadInput(path);
     const QString error = db.valid ? QString() : loadErrorText(db, path);
     const EraVerdict era = db.valid ? classifyEra(db) : EraVerdict{};
+    // A file that does not load is a failure like in every command: no document, the reason
+    // on standard error.
+    if (parser.isSet(json) && !db.valid) return fail(error);
     if (parser.isSet(json)) {
         QJsonArray header, headerHex;
         for (const std::uint32_t word : db.header) {
             header.append(static_cast<qint64>(word));
             headerHex.append(QString::asprintf("0x%08x", word));
         }
-        QJsonObject object{{QStringLiteral("path"), shown(path)},
-                           {QStringLiteral("valid"), db.valid},
-                           {QStringLiteral("error"), db.valid ? QJsonValue() : QJsonValue(error)},
+        QJsonObject object{{QStringLiteral("valid"), true},
                            {QStringLiteral("header"), header},
                            {QStringLiteral("headerHex"), headerHex},
-                           {QStringLiteral("records"), static_cast<qint64>(db.records.size())},
-                           {QStringLiteral("issues"), static_cast<qint64>(db.issues.size())},
-                           {QStringLiteral("era"), db.valid ? QJsonValue(QString::fromStdString(era.label)) : QJsonValue()},
-                           {QStringLiteral("eraDetail"),
-                            db.valid ? QJsonValue(QString::fromStdString(era.detail)) : QJsonValue()}};
+                           {QStringLiteral("recordCount"), static_cast<qint64>(db.records.size())},
+                           {QStringLiteral("issueCount"), static_cast<qint64>(db.issues.size())},
+                           {QStringLiteral("era"), QString::fromStdString(era.label)},
+                           {QStringLiteral("eraDetail"), QString::fromStdString(era.detail)}};
+        addPathFields(object, path);
         printJson(object);
-        return db.valid ? kExitOk : kExitFailed;
+        return kExitOk;
     }
     QString out;
     out += QStringLiteral("path: %1\n").arg(shown(path));
@@ -53,7 +54,8 @@ int runInfo(const QStringList& args) {
         out += QStringLiteral("era-detail: %1\n").arg(QString::fromStdString(era.detail));
     }
     printText(out);
-    return db.valid ? kExitOk : kExitFailed;
+    if (!db.valid) return fail(error);
+    return kExitOk;
 }
 
 const Registration reg{{"info", kSynopsis, "Summary: validity, header words, record and issue counts.", 10, &runInfo}};

@@ -66,7 +66,8 @@ int runList(const QStringList& args) {
                                         QStringLiteral("L"));
     parser.addOption(filterOption);
     parser.addOption(typeOption);
-    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("One JSON array of record objects."));
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+                                        QStringLiteral("One JSON object: the record objects, one a line."));
     const QCommandLineOption jsonlOption(QStringLiteral("jsonl"),
                                          QStringLiteral("One JSON object per line, written as the records are listed."));
     parser.addOption(jsonOption);
@@ -89,15 +90,19 @@ int runList(const QStringList& args) {
     // Every form is written row by row: the output never has to fit in memory at once.
     if (parser.isSet(jsonOption) || parser.isSet(jsonlOption)) {
         const bool array = parser.isSet(jsonOption);
-        if (array) writeOut(std::string_view(rows.empty() ? "[" : "[\n"));
+        if (array) {
+            writeOut(QByteArrayLiteral("{\n    \"formatVersion\": ") + QByteArray::number(kJsonFormatVersion) +
+                     (rows.empty() ? ",\n    \"records\": [" : ",\n    \"records\": [\n"));
+        }
         for (std::size_t n = 0; n < rows.size() && outputOpen(); ++n) {
             const int i = rows[n];
             QByteArray line = recordJson(i, db->records[static_cast<std::size_t>(i)], notes);
             if (array && n + 1 < rows.size()) line += ',';
             line += '\n';
+            if (array) writeOut(std::string_view("        "));
             writeOut(line);
         }
-        if (array) writeOut(std::string_view("]\n"));
+        if (array) writeOut(std::string_view(rows.empty() ? "]\n}\n" : "    ]\n}\n"));
         return kExitOk;
     }
 

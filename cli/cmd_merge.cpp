@@ -50,28 +50,35 @@ int runMerge(const QStringList& args) {
 
     const QStringList files = parser.positionalArguments();
     const QString out = parser.value(outputOption);
+    if (!checkStdinOnce(files, synopsis, code) || !checkStdoutTarget(out, parser.isSet(json), synopsis, code))
+        return code;
 
     std::deque<Database> databases;  // stable addresses for the merge inputs
     std::vector<MergeInput> inputs;
+    std::vector<MergeInputLabel> labels;
     QJsonArray skipped;
     bool unreadable = false;
     // The merged file continues the first input that loaded: its notes are carried. A skipped
     // file has no records in the result, so its notes do not describe it.
     QString notesFrom;
     for (const QString& file : files) {
-        Database& db = databases.emplace_back(loadDatabase(nativePath(file)));
+        Database& db = databases.emplace_back(loadInput(file));
         if (db.valid && notesFrom.isEmpty()) notesFrom = file;
         if (!db.valid) {
             const QString error = loadErrorText(db, file);
             if (parser.isSet(skipInvalid)) {
-                warn(QStringLiteral("Skipping %1:\n%2").arg(shown(file), error));
-                skipped.append(QJsonObject{{QStringLiteral("path"), shown(file)}, {QStringLiteral("error"), error}});
+                warn(QStringLiteral("skipping %1: %2").arg(shown(file), error));
+                QJsonObject entry{{QStringLiteral("error"), error}};
+                addPathFields(entry, file);
+                skipped.append(entry);
             } else {
                 fail(error);
                 unreadable = true;
             }
         }
-        inputs.push_back({shown(QFileInfo(file).fileName()).toStdString(), &db});
+        const QString name = QFileInfo(file).fileName();
+        inputs.push_back({shown(name).toStdString(), &db});
+        labels.push_back({inputs.back().label, jsonNameText(name), db.valid});
     }
     if (unreadable) return kExitFailed;  // nothing written: every input or --skip-invalid
 
@@ -84,11 +91,12 @@ int runMerge(const QStringList& args) {
         QJsonObject object = savedJson(merged, out, saved);
         object.insert(QStringLiteral("policy"), policyText);
         object.insert(QStringLiteral("skipped"), skipped);
-        object.insert(QStringLiteral("merge"), mergeReportJson(report));
+        object.insert(QStringLiteral("merge"), mergeReportJson(report, labels));
         printJson(object);
         return kExitOk;
     }
-    printText(QString::fromStdString(formatMergeReport(report)));
+    // Written to standard output, the file is all that goes there.
+    if (!isStdStream(out)) printText(QString::fromStdString(formatMergeReport(report)));
     return saveAndReport(merged, out, false, notesFrom, true).ok ? kExitOk : kExitFailed;
 }
 

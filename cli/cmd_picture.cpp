@@ -23,6 +23,7 @@ int runPicture(const QStringList& args) {
     int code = 0;
     if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 3, code)) return code;
     const QStringList pos = parser.positionalArguments();
+    if (!checkStdoutTarget(pos.at(2), parser.isSet(json), QString::fromLatin1(kSynopsis), code)) return code;
 
     // Written over the database, the picture would take the place of the records it came from.
     if (sameFile(pos.at(0), pos.at(2)))
@@ -43,27 +44,31 @@ int runPicture(const QStringList& args) {
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !result.image.save(&buffer, "PNG"))
         return fail(QStringLiteral("could not write %1: the picture could not be encoded as PNG").arg(shown(pos.at(2))));
+    if (isStdStream(pos.at(2))) {
+        writeOut(png);  // the picture is the output: nothing else is printed
+        return kExitOk;
+    }
     // Like the database saves, an existing OUT is kept as a timestamped backup.
     QString error;
     QString backup;
     if (!writeFileReplacing(nativePath(pos.at(2)), png, error, &backup)) {
         QString message = QStringLiteral("could not write %1: %2").arg(shown(pos.at(2)), error);
-        if (!backup.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(backup);
+        if (!backup.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(shown(backup));
         return fail(message);
     }
     if (parser.isSet(json)) {
-        printJson(QJsonObject{{QStringLiteral("output"), shown(pos.at(2))},
+        printJson(QJsonObject{{QStringLiteral("output"), pathJson(pos.at(2))},
                               {QStringLiteral("kind"), result.kind.isEmpty() ? QJsonValue() : QJsonValue(result.kind)},
                               {QStringLiteral("via"), result.via},
                               {QStringLiteral("width"), result.image.width()},
                               {QStringLiteral("height"), result.image.height()},
-                              {QStringLiteral("backup"), backup.isEmpty() ? QJsonValue() : QJsonValue(backup)}});
+                              {QStringLiteral("backup"), pathJsonOrNull(backup)}});
         return kExitOk;
     }
     // In one pass: a kind or name that holds "%2" must come out as it is.
     QString text = QStringLiteral("kind %1 via %2\n")
                        .arg(result.kind.isEmpty() ? QStringLiteral("-") : result.kind, result.via);
-    if (!backup.isEmpty()) text += QStringLiteral("backup: %1\n").arg(backup);
+    if (!backup.isEmpty()) text += QStringLiteral("backup: %1\n").arg(shown(backup));
     printText(text);
     return kExitOk;
 }

@@ -12,7 +12,7 @@ int runIssues(const QStringList& args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The database file."));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("One JSON array of {filePos, text} objects."));
+                                  QStringLiteral("One JSON object: the issues as {filePos, text} objects."));
     parser.addOption(json);
     int code = 0;
     if (!parseArgs(parser, QStringLiteral("issues FILE [--json]"), args, 1, code)) return code;
@@ -23,7 +23,7 @@ int runIssues(const QStringList& args) {
         for (const ParseIssue& issue : db->issues)
             array.append(QJsonObject{{QStringLiteral("filePos"), static_cast<qint64>(issue.filePos)},
                                      {QStringLiteral("text"), QString::fromStdString(issue.text)}});
-        printJson(array);
+        printJson(QJsonObject{{QStringLiteral("issues"), array}});
         return kExitOk;
     }
     QString out;

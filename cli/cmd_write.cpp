@@ -20,6 +20,7 @@ int runRepair(const QStringList& args) {
     if (!parseArgs(parser, QStringLiteral("repair FILE OUT [--json]"), args, 2, code)) return code;
     const QString in = parser.positionalArguments().at(0);
     const QString out = parser.positionalArguments().at(1);
+    if (!checkStdoutTarget(out, parser.isSet(json), QStringLiteral("repair FILE OUT [--json]"), code)) return code;
     const auto db = loadValid(in);
     if (!db) return kExitFailed;
     // The notes follow the database to its new place, as Save As does in the window.
@@ -27,8 +28,8 @@ int runRepair(const QStringList& args) {
     if (!saved.ok) return kExitFailed;
     if (parser.isSet(json)) {
         QJsonObject object = savedJson(*db, out, saved);
-        object.insert(QStringLiteral("input"), shown(in));
-        object.insert(QStringLiteral("issues"), static_cast<qint64>(db->issues.size()));
+        object.insert(QStringLiteral("input"), pathJson(in));
+        object.insert(QStringLiteral("issueCount"), static_cast<qint64>(db->issues.size()));
         printJson(object);
     }
     return kExitOk;
@@ -53,6 +54,10 @@ int runExport(const QStringList& args) {
     const qulonglong a = parser.isSet(first) ? parser.value(first).toULongLong(&okFirst) : 0;
     qulonglong b = parser.isSet(last) ? parser.value(last).toULongLong(&okLast) : 0;
     if (!okFirst || !okLast) return usageError(QStringLiteral("--first and --last take record indexes"), synopsis);
+    // A range that no database can satisfy is a mistake in the command line itself.
+    if (parser.isSet(first) && parser.isSet(last) && a > b)
+        return usageError(QStringLiteral("--first %1 comes after --last %2").arg(a).arg(b), synopsis);
+    if (!checkStdoutTarget(parser.positionalArguments().at(1), parser.isSet(json), synopsis, code)) return code;
 
     const QString in = parser.positionalArguments().at(0);
     const auto db = loadValid(in);

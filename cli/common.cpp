@@ -90,11 +90,27 @@ QString openReason(const std::string& path) {
     return reason;
 }
 
-// Qt's parser texts ("Unknown option 'x'.") in the form of this program's messages.
+// Qt's parser texts ("Missing value after '--filter'.") in the form of this program's messages.
 QString asMessage(QString text) {
     if (text.endsWith('.')) text.chop(1);
     if (!text.isEmpty()) text[0] = text.at(0).toLower();
     return text;
+}
+
+// The argument, as given, that holds the first of the parser's unknown option names: Qt
+// names "--bogus" as "bogus" and "-weird.idx" letter by letter. Empty when none is found.
+QString unknownOptionArgument(const QStringList& args, const QStringList& unknown) {
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--")) break;  // the rest are arguments, whatever they look like
+        if (arg.startsWith(QLatin1String("--"))) {
+            const QString name = arg.mid(2).section('=', 0, 0);
+            if (unknown.contains(name)) return QStringLiteral("--") + name;
+        } else if (arg.startsWith('-') && arg.size() > 1) {
+            for (qsizetype i = 1; i < arg.size(); ++i)
+                if (unknown.contains(QString(arg.at(i)))) return arg;
+        }
+    }
+    return QString();
 }
 
 }  // namespace
@@ -146,8 +162,10 @@ void printOut(const QByteArray& text) {
     if (!text.endsWith('\n')) writeOut(std::string_view("\n"));
 }
 
-void printJson(const QJsonObject& object) { writeOut(QJsonDocument(object).toJson(QJsonDocument::Indented)); }
-void printJson(const QJsonArray& array) { writeOut(QJsonDocument(array).toJson(QJsonDocument::Indented)); }
+void printJson(QJsonObject object) {
+    object.insert(QStringLiteral("formatVersion"), kJsonFormatVersion);
+    writeOut(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
 
 int fail(const QString& message, int code) {
     warn(message);
@@ -176,7 +194,12 @@ bool parseArgs(QCommandLineParser& parser, const QString& synopsis, const QStrin
     QStringList argv = args;
     argv.prepend(QStringLiteral("tallowmere-cli"));
     if (!parser.parse(argv)) {
-        exitCode = usageError(asMessage(parser.errorText()), synopsis);
+        const QString unknown = unknownOptionArgument(args, parser.unknownOptionNames());
+        const QString message =
+            unknown.isEmpty()
+                ? asMessage(parser.errorText())
+                : QStringLiteral("unknown option '%1' (put -- before a file name that begins with a dash)").arg(shown(unknown));
+        exitCode = usageError(message, synopsis);
         return false;
     }
     if (parser.isSet(help)) {
@@ -199,9 +222,44 @@ int usageError(const QString& message, const QString& synopsis) {
     return fail(message + QStringLiteral("\nUsage: tallowmere-cli ") + synopsis, kExitUsage);
 }
 
+bool isStdStream(const QString& path) { return path == QLatin1String("-"); }
+
+std::string readPath(const QString& path) { return isStdStream(path) ? std::string("/dev/stdin") : nativePath(path); }
+
+bool checkStdoutTarget(const QString& out, bool json, const QString& synopsis, int& code) {
+    if (!isStdStream(out)) return true;
+    if (json) {
+        code = usageError(QStringLiteral("--json and OUT - exclude each other: standard output holds the file"), synopsis);
+        return false;
+    }
+    if (::isatty(STDOUT_FILENO) == 1) {
+        code = usageError(QStringLiteral("standard output is a terminal: send it to a file or a pipe, or name OUT"),
+                          synopsis);
+        return false;
+    }
+    return true;
+}
+
+bool checkStdinOnce(const QStringList& files, const QString& synopsis, int& code) {
+    if (files.count(QStringLiteral("-")) <= 1) return true;
+    code = usageError(QStringLiteral("standard input (-) can be read only once"), synopsis);
+    return false;
+}
+
+Database loadInput(const QString& path) { return loadDatabase(readPath(path)); }
+
 QString loadErrorText(const Database& db, const QString& path) {
-    const std::string raw = nativePath(path);
-    QString text = shownCoreText(db.error, path);
+    const std::string raw = readPath(path);
+    QString text;
+    if (isStdStream(path)) {
+        // The reader names what it opened: here that is standard input, shown as "-".
+        std::string error = db.error;
+        for (std::size_t at = error.find(raw); at != std::string::npos; at = error.find(raw, at + 1))
+            error.replace(at, raw.size(), "-");
+        text = shownCoreText(error, QString());
+    } else {
+        text = shownCoreText(db.error, path);
+    }
     // The reader names the file it could not open; the system knows why.
     if (db.error == "cannot open file: " + raw) {
         const QString reason = openReason(raw);
@@ -211,7 +269,7 @@ QString loadErrorText(const Database& db, const QString& path) {
 }
 
 std::optional<Database> loadValid(const QString& path) {
-    Database db = loadDatabase(nativePath(path));
+    Database db = loadInput(path);
     if (!db.valid) {
         fail(loadErrorText(db, path));
         return std::nullopt;
@@ -242,11 +300,10 @@ std::optional<std::size_t> resolveRecord(const Database& db, const QString& rec)
 }
 
 QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome& saved) {
-    return QJsonObject{{QStringLiteral("output"), shown(out)},
-                       {QStringLiteral("records"), static_cast<qint64>(db.records.size())},
-                       {QStringLiteral("backup"), saved.backup.isEmpty() ? QJsonValue() : QJsonValue(saved.backup)},
-                       {QStringLiteral("notesBackup"),
-                        saved.notesBackup.isEmpty() ? QJsonValue() : QJsonValue(saved.notesBackup)}};
+    return QJsonObject{{QStringLiteral("output"), pathJson(out)},
+                       {QStringLiteral("recordCount"), static_cast<qint64>(db.records.size())},
+                       {QStringLiteral("backup"), pathJsonOrNull(saved.backup)},
+                       {QStringLiteral("notesBackup"), pathJsonOrNull(saved.notesBackup)}};
 }
 
 bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error, QString* backup) {
@@ -259,10 +316,8 @@ bool writeFileReplacing(const std::string& path, const QByteArray& data, QString
     ReplaceResult result;
     const bool ok = replaceFileSafely(request, result);
     if (backup) {
-        *backup = result.backupPath.empty()
-                      ? QString()
-                      : shown(fileNameFromBytes(QByteArrayView(result.backupPath.data(),
-                                                               static_cast<qsizetype>(result.backupPath.size()))));
+        *backup = fileNameFromBytes(
+            QByteArrayView(result.backupPath.data(), static_cast<qsizetype>(result.backupPath.size())));
     }
     if (ok) return true;
     error = QString::fromStdString(result.error);
@@ -271,6 +326,7 @@ bool writeFileReplacing(const std::string& path, const QByteArray& data, QString
 
 NotesMap readNotesBeside(const QString& databasePath) {
     NotesMap notes;
+    if (isStdStream(databasePath)) return notes;
     loadNotesFile(notesPathFor(databasePath), notes);
     return notes;
 }
@@ -311,9 +367,36 @@ QJsonValue knownTypeName(std::uint8_t letter) {
     }
 }
 
+QString jsonNameText(const QString& name) {
+    if (!hasKeptBytes(name)) return name;
+    // Kept bytes are lone low surrogates (filenames.h); a pair's second half is not one.
+    QString text = name;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool paired = i > 0 && text.at(i - 1).isHighSurrogate();
+        if (c >= 0xDC80 && c <= 0xDCFF && !paired) text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
+void addPathFields(QJsonObject& object, const QString& path) {
+    object.insert(QStringLiteral("path"), jsonNameText(path));
+    if (hasKeptBytes(path))
+        object.insert(QStringLiteral("pathBytes"), QString::fromLatin1(fileNameBytes(path).toBase64()));
+}
+
+QJsonObject pathJson(const QString& path) {
+    QJsonObject object;
+    addPathFields(object, path);
+    return object;
+}
+
+QJsonValue pathJsonOrNull(const QString& path) { return path.isEmpty() ? QJsonValue() : QJsonValue(pathJson(path)); }
+
 // --- The safe save of the writing commands ---
 
 bool sameFile(const QString& a, const QString& b) {
+    if (isStdStream(a) || isStdStream(b)) return false;  // a stream, not the file named "-"
     if (a == b) return true;
     struct stat sa {}, sb {};
     return ::stat(nativePath(a).c_str(), &sa) == 0 && ::stat(nativePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -322,6 +405,18 @@ bool sameFile(const QString& a, const QString& b) {
 
 SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, const QString& notesFrom,
                           bool carryNotes) {
+    SaveOutcome outcome;
+    if (isStdStream(out)) {
+        // The file itself is the output: nothing to back up, no sidecar, nothing else printed.
+        if (!fitsFileFormat(db)) {
+            fail(QStringLiteral("could not write -: the file would pass 4 GiB"));
+            return outcome;
+        }
+        const Bytes image = serializeDatabase(db);
+        writeOut(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+        outcome.ok = true;
+        return outcome;
+    }
     DatabaseSave saved;
     if (!notesFrom.isEmpty() && sameFile(notesFrom, out)) {
         // Written over the file it came from: its notes still describe it.
@@ -331,14 +426,13 @@ SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, co
         if (carryNotes && !notesFrom.isEmpty()) notes = readNotesBeside(notesFrom);
         saved = saveDatabaseWithNotes(db, out, &notes);
     }
-    SaveOutcome outcome;
     outcome.ok = saved.ok;
-    if (!saved.backupPath.isEmpty()) outcome.backup = shown(saved.backupPath);
-    if (!saved.notesBackupPath.isEmpty()) outcome.notesBackup = shown(saved.notesBackupPath);
+    outcome.backup = saved.backupPath;
+    outcome.notesBackup = saved.notesBackupPath;
     if (!outcome.ok) {
         QString message = QStringLiteral("could not write ") + shown(out);
         if (!saved.error.isEmpty()) message += QStringLiteral(": ") + saved.error;
-        if (!outcome.backup.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(outcome.backup);
+        if (!outcome.backup.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(shown(outcome.backup));
         fail(message);
         return outcome;
     }
@@ -346,8 +440,8 @@ SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, co
     if (quiet) return outcome;
     // In one pass: a name that holds "%2" must come out as it is.
     QString text = QStringLiteral("wrote %1 (%2 records)\n").arg(shown(out), QString::number(db.records.size()));
-    if (!outcome.backup.isEmpty()) text += QStringLiteral("backup: %1\n").arg(outcome.backup);
-    if (!outcome.notesBackup.isEmpty()) text += QStringLiteral("notes backup: %1\n").arg(outcome.notesBackup);
+    if (!outcome.backup.isEmpty()) text += QStringLiteral("backup: %1\n").arg(shown(outcome.backup));
+    if (!outcome.notesBackup.isEmpty()) text += QStringLiteral("notes backup: %1\n").arg(shown(outcome.notesBackup));
     printText(text);
     return outcome;
 }

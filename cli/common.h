@@ -70,9 +70,12 @@ int finishOutput(int code);
 void printText(const QString& text);
 void printOut(const QByteArray& text);
 
-// One JSON document (indented) to standard output.
-void printJson(const QJsonObject& object);
-void printJson(const QJsonArray& array);
+// The version of the JSON documents' shapes: every top-level document carries it as
+// "formatVersion", so that a script can tell them from those of earlier versions.
+inline constexpr int kJsonFormatVersion = 2;
+
+// One JSON document (indented) to standard output, with "formatVersion" added.
+void printJson(QJsonObject object);
 
 // --- Standard error ---
 
@@ -88,6 +91,22 @@ void warn(const QString& message);
 QString shown(const QString& path);
 // A core text that may quote a path in its bytes, with that path shown readably.
 QString shownCoreText(const std::string& text, const QString& path);
+
+// --- Standard streams ---
+
+// "-" as FILE is standard input, "-" as OUT standard output; a file of that name is "./-".
+bool isStdStream(const QString& path);
+// The name to open for reading FILE: standard input for "-", the path's bytes otherwise.
+std::string readPath(const QString& path);
+
+// For a command whose OUT is "-": refuses (usage error, exit 2, `code` set) a terminal as
+// standard output, and --json, which would share standard output with the file. True when
+// the command may go on.
+bool checkStdoutTarget(const QString& out, bool json, const QString& synopsis, int& code);
+
+// For commands that read several FILEs: standard input can be read only once. A usage error
+// (exit 2, `code` set) when "-" appears more than once; true otherwise.
+bool checkStdinOnce(const QStringList& files, const QString& synopsis, int& code);
 
 // --- Commands ---
 
@@ -111,10 +130,13 @@ std::optional<Database> loadValid(const QString& path);
 // the text is not a record reference or no such record exists (a message is printed).
 std::optional<std::size_t> resolveRecord(const Database& db, const QString& rec);
 
+// Loads a database from FILE ("-": standard input), whatever its state.
+Database loadInput(const QString& path);
+
 // What a writing command saved, for its JSON document: output, records, backup (or null).
 struct SaveOutcome {
     bool ok = false;
-    QString backup;       // shown form; empty for none
+    QString backup;       // as a file name (filenames.h); empty for none
     QString notesBackup;  // OUT's own old sidecar, kept beside the backup; empty for none
 };
 
@@ -123,17 +145,18 @@ struct SaveOutcome {
 // when one was made) and returns ok false. `notesFrom` names the database the result
 // continues: over that same file its sidecar stays as it is; elsewhere OUT's own sidecar is
 // backed up beside the backup and replaced by notesFrom's notes (`carryNotes`) or removed.
+// OUT "-" writes the image to standard output, with no backup, no sidecar and no message.
 SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet = false,
                           const QString& notesFrom = QString(), bool carryNotes = false);
 
-// {"output": OUT, "records": N, "backup": PATH or null}
+// {"output": OUT, "recordCount": N, "backup": PATH or null, "notesBackup": PATH or null}
 QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome& saved);
 
 // Replaces `path` with the bytes through the safe replacement the database saves use (the
 // file keeps its owner, mode and links; a target that is not a regular file is refused);
 // false with the reason in `error`, with no file left behind. With `backup` given, an
-// existing file is first kept as a timestamped backup, whose shown name is set there (empty
-// when there was nothing to keep).
+// existing file is first kept as a timestamped backup, whose name is set there (empty when
+// there was nothing to keep).
 bool writeFileReplacing(const std::string& path, const QByteArray& data, QString& error,
                         QString* backup = nullptr);
 
@@ -141,7 +164,8 @@ bool writeFileReplacing(const std::string& path, const QByteArray& data, QString
 bool sameFile(const QString& a, const QString& b);
 
 // The notes beside a database (PATH.notes), read and written by the bytes of its name. A
-// sidecar that is missing, unreadable or not a regular file counts as none.
+// sidecar that is missing, unreadable or not a regular file counts as none; standard input
+// ("-") has none.
 NotesMap readNotesBeside(const QString& databasePath);
 
 // The letter given to --type (0 when the option is not set); false, with a usage error
@@ -172,5 +196,15 @@ private:
 QString typeLetterText(std::uint8_t letter);
 // The name of one of the known record types, or null for other letters.
 QJsonValue knownTypeName(std::uint8_t letter);
+
+// A file name as JSON: {"path": TEXT} where it is valid UTF-8; where it is not, `path` has
+// U+FFFD for each byte that is not, and "pathBytes" the exact bytes in base64.
+QJsonObject pathJson(const QString& path);
+// The same, or null for an empty name (none).
+QJsonValue pathJsonOrNull(const QString& path);
+// Adds "path" (and "pathBytes") to an object that describes one file.
+void addPathFields(QJsonObject& object, const QString& path);
+// A name as JSON text, exactly where it is valid UTF-8 and with U+FFFD for other bytes.
+QString jsonNameText(const QString& name);
 
 }  // namespace tallow::cli

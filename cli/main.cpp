@@ -39,6 +39,10 @@ int runCommand(QStringList args) {
         return kExitOk;
     }
     if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
+        if (!args.isEmpty())
+            return fail(QStringLiteral("%1 takes no arguments").arg(name) +
+                            QStringLiteral("\nUsage: tallowmere-cli --version"),
+                        kExitUsage);
         printText(QStringLiteral("tallowmere-cli " TALLOWMERE_VERSION));
         return kExitOk;
     }

@@ -177,20 +177,29 @@ QByteArray manifestCsv(const std::vector<ManifestRow>& rows) {
 
 QByteArray manifestJson(const std::vector<ManifestRow>& rows) {
     // Written as text rather than through a JSON document: a million rows stay cheap.
-    QByteArray out = "{\n  \"records\": [";
+    // "formatVersion" marks the shape (null for what does not apply, flagNames, fileSize).
+    const auto textOrNull = [](const QString& text) { return text.isEmpty() ? QByteArray("null") : jsonString(text); };
+    QByteArray out = "{\n  \"formatVersion\": 2,\n  \"records\": [";
     bool first = true;
     for (const ManifestRow& row : rows) {
         out += first ? "\n    {" : ",\n    {";
         first = false;
+        Record flagsOnly;
+        flagsOnly.flags = row.flags;
+        const std::string names = flagNames(flagsOnly);
+        QByteArray flagList = "[";
+        if (names != "-") flagList += '"' + QByteArray::fromStdString(names).replace('|', "\", \"") + '"';
+        flagList += ']';
+        const bool knownType = QByteArrayView("ablpt").contains(static_cast<char>(row.typeLetter));  // else null
         out += "\"index\": " + QByteArray::number(static_cast<qulonglong>(row.index)) +
                ", \"gid\": " + QByteArray::number(row.gid) +
                ", \"gidHex\": " + jsonString(QString::fromStdString(gidText(row.gid))) +
-               ", \"type\": " + jsonString(typeText(row.typeLetter)) +
+               ", \"type\": " + (knownType ? jsonString(typeText(row.typeLetter)) : QByteArray("null")) +
                ", \"typeLetter\": " + jsonString(letterText(row.typeLetter)) +
-               ", \"flags\": " + QByteArray::number(row.flags) + ", \"flagsText\": " + jsonString(flagsText(row)) +
+               ", \"flags\": " + QByteArray::number(row.flags) + ", \"flagNames\": " + flagList +
                ", \"length\": " + QByteArray::number(row.length) + ", \"file\": " + jsonString(row.fileName) +
-               ", \"method\": " + jsonString(extractMethodName(row.method)) + ", \"via\": " + jsonString(row.via) +
-               ", \"kind\": " + jsonString(row.kind) + ", \"size\": " + QByteArray::number(row.size) +
+               ", \"method\": " + jsonString(extractMethodName(row.method)) + ", \"via\": " + textOrNull(row.via) +
+               ", \"kind\": " + textOrNull(row.kind) + ", \"fileSize\": " + QByteArray::number(row.size) +
                ", \"payloadSha256\": " + jsonString(QString::fromLatin1(row.payloadSha256)) + '}';
     }
     out += rows.empty() ? "]\n}\n" : "\n  ]\n}\n";

@@ -232,7 +232,11 @@ TEST(ExtractManifest, QuotesFieldsThatNeedItAndEscapesJson) {
     row.typeLetter = 0x01;
     const QByteArray json = manifestJson({row});
     EXPECT_TRUE(json.contains("\"typeLetter\": \"\\u0001\"")) << json.constData();
-    EXPECT_TRUE(json.contains("\"type\": \"0x1\"")) << json.constData();
+    // Only the known types have a name; what does not apply is null, not "".
+    EXPECT_TRUE(json.contains("\"type\": null")) << json.constData();
+    EXPECT_TRUE(json.contains("\"flagNames\": [\"enc\", \"del\"]")) << json.constData();
+    EXPECT_TRUE(json.contains("\"via\": null, \"kind\": null, \"fileSize\": 5")) << json.constData();
+    EXPECT_TRUE(json.startsWith("{\n  \"formatVersion\": 2,")) << json.constData();
 }
 
 // ---- writing a folder ----------------------------------------------------------------------

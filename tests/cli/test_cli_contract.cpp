@@ -113,32 +113,41 @@ void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
 
 const JsonCase kJsonCases[] = {
     {"info", {"info", "@db.idx"},
-     {{"valid", "true"}, {"records", "4"}, {"issues", "0"}, {"error", "null"}, {"headerHex.0", "\"0x00000004\""}}},
+     {{"formatVersion", "2"}, {"valid", "true"}, {"recordCount", "4"}, {"issueCount", "0"},
+      {"headerHex.0", "\"0x00000004\""}}},
     {"list", {"list", "@db.idx"},
-     {{"0.gidHex", "\"0x0000002a\""}, {"0.type", "\"text\""}, {"0.typeLetter", "\"t\""}, {"0.filePos", "25"},
-      {"0.note", "\"red\\u001b[31m\\u0007\\rX\""}, {"1.note", "null"}, {"3.flagNames", "[\"enc\"]"}}},
+     {{"formatVersion", "2"}, {"records.0.gidHex", "\"0x0000002a\""}, {"records.0.type", "\"text\""},
+      {"records.0.typeLetter", "\"t\""}, {"records.0.filePos", "25"},
+      {"records.0.note", "\"red\\u001b[31m\\u0007\\rX\""}, {"records.1.note", "null"},
+      {"records.3.flagNames", "[\"enc\"]"}}},
     {"listByType", {"list", "@newer.idx", "--type", "z"},
-     {{"0.type", "null"}, {"0.typeLetter", "\"z\""}, {"0.gid", "49"}}},
+     {{"records.0.type", "null"}, {"records.0.typeLetter", "\"z\""}, {"records.0.gid", "49"}}},
     {"issues", {"issues", "@damaged.idx"},
-     {{"0.filePos", "25"}, {"0.text", "\"record at 25 offset field 0 != file position 25\""}}},
+     {{"formatVersion", "2"}, {"issues.0.filePos", "25"},
+      {"issues.0.text", "\"record at 25 offset field 0 != file position 25\""}}},
     {"atoms", {"atoms", "@db.idx", "1", "--atoms", "@empty.tsv"},
      {{"atomRecord", "true"}, {"namesLoaded", "false"}, {"items.1.atom", "4"}, {"items.1.line", "\"atom$UNI_4\""},
-      {"truncated", "false"}}},
-    {"atomsOfText", {"atoms", "@db.idx", "0"}, {{"atomRecord", "false"}, {"items", "[]"}, {"typeLetter", "\"t\""}}},
-    {"repair", {"repair", "@db.idx", "@out"}, {{"output", "\"@out\""}, {"records", "4"}, {"backup", "null"}}},
+      {"truncated", "false"}, {"formatVersion", "2"}, {"type", "\"atoms\""}}},
+    {"atomsOfText", {"atoms", "@db.idx", "0"},
+     {{"atomRecord", "false"}, {"items", "[]"}, {"type", "\"text\""}, {"typeLetter", "\"t\""}}},
+    {"repair", {"repair", "@db.idx", "@out"},
+     {{"output", "{\"path\": \"@out\"}"}, {"recordCount", "4"}, {"issueCount", "0"}, {"backup", "null"},
+      {"notesBackup", "null"}, {"formatVersion", "2"}}},
     {"export", {"export", "@db.idx", "@out", "--first", "1", "--last", "2"},
-     {{"records", "2"}, {"first", "1"}, {"last", "2"}}},
+     {{"recordCount", "2"}, {"first", "1"}, {"last", "2"}}},
     {"merge", {"merge", "-o", "@out", "@db.idx", "@newer.idx"},
-     {{"records", "6"}, {"policy", "\"first\""}, {"merge.uniqueRecords", "6"}, {"merge.genuineConflicts", "1"},
-      {"merge.conflicts.0.keptType", "\"t\""}, {"merge.conflicts.0.otherType", "\"b\""},
+     {{"recordCount", "6"}, {"policy", "\"first\""}, {"merge.uniqueRecords", "6"}, {"merge.genuineConflicts", "1"},
+      {"merge.conflicts.0.keptType", "\"text\""}, {"merge.conflicts.0.keptTypeLetter", "\"t\""},
+      {"merge.conflicts.0.otherType", "\"binary\""}, {"merge.conflicts.0.otherTypeLetter", "\"b\""},
       {"merge.newRecords.1.label", "\"newer.idx\""}, {"skipped", "[]"}}},
     {"harvest", {"harvest", "@db.idx", "@newer.idx", "@out"},
      {{"harvest.sourceRecords", "3"}, {"harvest.lifted", "1"}, {"harvest.liftedKinds.0.kind", "\"GIF\""},
-      {"merge.inputs", "2"}, {"output", "\"@out\""}}},
+      {"merge.inputs", "2"}, {"output", "{\"path\": \"@out\"}"}, {"harvest.skippedCount", "1"}}},
     {"downconvert", {"downconvert", "@newer.idx", "@out", "--keep-binary"},
-     {{"binaryKept", "true"}, {"harvest.keptTypes.0.typeLetter", "\"b\""}, {"records", "2"}}},
+     {{"binaryKept", "true"}, {"harvest.keptTypes.0.type", "\"binary\""}, {"harvest.keptTypes.0.typeLetter", "\"b\""},
+      {"recordCount", "2"}}},
     {"picture", {"picture", "@db.idx", "2", "@out"},
-     {{"kind", "\"GIF\""}, {"width", "2"}, {"height", "2"}, {"output", "\"@out\""}}},
+     {{"kind", "\"GIF\""}, {"width", "2"}, {"height", "2"}, {"output", "{\"path\": \"@out\"}"}, {"formatVersion", "2"}}},
 };
 
 class JsonOutput : public CliContract, public ::testing::WithParamInterface<JsonCase> {};
@@ -175,7 +184,8 @@ TEST_F(CliContract, JsonLinesAreTheArrayOneObjectALine) {
     const RunResult array = cli({"list", file("db.idx"), "--json"});
     const RunResult lines = cli({"list", file("db.idx"), "--jsonl"});
     ASSERT_EQ(lines.exitCode, 0) << lines.err;
-    const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(array.out)).array();
+    const QJsonArray all =
+        QJsonDocument::fromJson(QByteArray::fromStdString(array.out)).object().value("records").toArray();
     const QList<QByteArray> split = QByteArray::fromStdString(lines.out).split('\n');
     ASSERT_EQ(split.size(), 5) << lines.out;  // four lines, each ended
     EXPECT_TRUE(split.back().isEmpty());
@@ -186,7 +196,8 @@ TEST_F(CliContract, JsonLinesAreTheArrayOneObjectALine) {
         EXPECT_EQ(line.object(), all.at(i).toObject()) << i;
     }
     EXPECT_EQ(cli({"list", file("db.idx"), "--json", "--jsonl"}).exitCode, 2);
-    EXPECT_EQ(cli({"list", file("newer.idx"), "--json", "--type", "q"}).out, "[]\n");
+    EXPECT_EQ(cli({"list", file("newer.idx"), "--json", "--type", "q"}).out,
+              "{\n    \"formatVersion\": 2,\n    \"records\": []\n}\n");
     EXPECT_EQ(cli({"list", file("newer.idx"), "--jsonl", "--type", "q"}).out, "");
 }
 
@@ -217,9 +228,9 @@ const MergeCase kMergeCases[] = {
     {"BrokenInputFails", {"-o", "@out", "@broken.idx", "@db.idx"}, 1,
      "tallowmere-cli: not an AOLDB-25 file (bad magic)\n", false},
     {"SkipInvalidPassesOver", {"-o", "@out", "@none.idx", "@db.idx", "--skip-invalid"}, 0,
-     "tallowmere-cli: Skipping @none.idx:\ncannot open file: @none.idx: No such file or directory\n", true},
+     "tallowmere-cli: skipping @none.idx: cannot open file: @none.idx: No such file or directory\n", true},
     {"SkipInvalidWithNothingValid", {"-o", "@out", "@broken.idx", "--skip-invalid"}, 1,
-     "tallowmere-cli: Skipping @broken.idx:\nnot an AOLDB-25 file (bad magic)\n"
+     "tallowmere-cli: skipping @broken.idx: not an AOLDB-25 file (bad magic)\n"
      "tallowmere-cli: no valid input databases\n",
      false},
 };
@@ -280,7 +291,7 @@ const MessageCase kMessageCases[] = {
      "tallowmere-cli: could not write @out/none/p.png: No such file or directory\n"},
     {"NotAPicture", {"picture", "@db.idx", "0", "@out/p.png"}, 1, "tallowmere-cli: (not a picture record)\n"},
     {"UnknownOption", {"list", "@db.idx", "--bogus"}, 2,
-     "tallowmere-cli: unknown option 'bogus'\nUsage: tallowmere-cli list FILE [--filter TEXT] [--type L] "
+     "tallowmere-cli: unknown option '--bogus' (put -- before a file name that begins with a dash)\nUsage: tallowmere-cli list FILE [--filter TEXT] [--type L] "
      "[--json | --jsonl]\n"},
     {"MissingOptionValue", {"hexdump", "@db.idx", "0", "--limit"}, 2,
      "tallowmere-cli: missing value after '--limit'\nUsage: tallowmere-cli hexdump FILE REC [--limit N]\n"},

@@ -54,15 +54,13 @@ TEST_F(CliCore, InfoNamesTheEra) {
 TEST_F(CliCore, JsonCarriesTheSameFields) {
     const auto info = cli({"info", clean, "--json"});
     EXPECT_EQ(info.exitCode, 0);
-    for (const char* field : {"\"valid\": true", "\"records\": 3", "\"issues\": 0", "\"header\": [",
+    for (const char* field : {"\"valid\": true", "\"recordCount\": 3", "\"issueCount\": 0", "\"header\": [",
                               "\"0xabcdef01\"", "\"era\": \"AOL 3.0-7.0 era (or CompuServe)\""})
         EXPECT_NE(info.out.find(field), std::string::npos) << field << "\n" << info.out;
     const auto bad = cli({"info", dir.file("missing.idx"), "--json"});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_NE(bad.out.find("\"valid\": false"), std::string::npos);
-    EXPECT_NE(bad.out.find("\"error\": \"cannot open file: " + dir.file("missing.idx") + ": No such file or directory\""),
-              std::string::npos)
-        << bad.out;
+    EXPECT_EQ(bad.out, "") << "a file that does not load gives no document";
+    EXPECT_EQ(bad.err, "tallowmere-cli: cannot open file: " + dir.file("missing.idx") + ": No such file or directory\n");
 
     const auto list = cli({"list", clean, "--json", "--type", "p"});
     EXPECT_EQ(list.exitCode, 0);

@@ -91,6 +91,7 @@ TEST(CliExtract, EveryRecordOfTheSampleOnceWithAManifestThatMatches) {
         EXPECT_EQ(object.value(QStringLiteral("file")).toString().toStdString(), row[6]);
         EXPECT_EQ(object.value(QStringLiteral("method")).toString().toStdString(), row[7]);
         EXPECT_EQ(object.value(QStringLiteral("payloadSha256")).toString().toStdString(), row[11]);
+        EXPECT_EQ(object.value(QStringLiteral("fileSize")).toInteger(), static_cast<qint64>(file.size()));
 
         const std::string ext = row[6].substr(row[6].rfind('.'));
         switch (rec.typeLetter()) {
@@ -199,10 +200,12 @@ TEST(CliExtract, JsonSummaryCountsWhatWasWritten) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
     const auto texts = listedIndexes({"list", db, "--type", "t"}).size();
-    EXPECT_EQ(summary.value(QStringLiteral("records")).toInteger(), static_cast<qint64>(texts));
-    EXPECT_EQ(summary.value(QStringLiteral("methods")).toObject().value(QStringLiteral("text")).toInteger(),
-              static_cast<qint64>(texts));
-    EXPECT_EQ(summary.value(QStringLiteral("dir")).toString().toStdString(), tmp.file("out"));
+    EXPECT_EQ(summary.value(QStringLiteral("recordCount")).toInteger(), static_cast<qint64>(texts));
+    EXPECT_EQ(summary.value(QStringLiteral("methods")).toArray(),
+              (QJsonArray{QJsonObject{{"method", "text"}, {"count", static_cast<qint64>(texts)}}}));
+    EXPECT_EQ(summary.value(QStringLiteral("dir")).toObject().value("path").toString().toStdString(), tmp.file("out"));
+    EXPECT_EQ(summary.value(QStringLiteral("manifest")).toObject().value("path").toString().toStdString(),
+              tmp.file("out") + "/manifest.csv");
 }
 
 TEST(CliExtract, RefusalsLeaveNothingBehind) {

@@ -125,9 +125,9 @@ TEST_F(CliPictureOut, AnExistingOutIsKeptAsABackup) {
         std::string backup;
         if (json) {
             const QJsonObject object = parseObject(r.out);
-            ASSERT_TRUE(object.value("backup").isString()) << r.out;
-            backup = object.value("backup").toString().toStdString();
-            EXPECT_EQ(object.value("output").toString().toStdString(), out);
+            ASSERT_TRUE(object.value("backup").isObject()) << r.out;
+            backup = object.value("backup").toObject().value("path").toString().toStdString();
+            EXPECT_EQ(object.value("output").toObject().value("path").toString().toStdString(), out);
         } else {
             const std::string head = "kind GIF via payload+native\nbackup: ";
             ASSERT_EQ(r.out.rfind(head, 0), 0u) << r.out;
@@ -192,8 +192,8 @@ TEST_P(CliMergeNotes, ComeFromTheFirstInputThatLoaded) {
     }
     // OUT's own notes are kept beside its backup in every case.
     const QJsonObject object = parseObject(r.out);
-    ASSERT_TRUE(object.value("notesBackup").isString()) << r.out;
-    const Bytes kept = readFileBytes(object.value("notesBackup").toString().toStdString());
+    ASSERT_TRUE(object.value("notesBackup").isObject()) << r.out;
+    const Bytes kept = readFileBytes(object.value("notesBackup").toObject().value("path").toString().toStdString());
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "00000009\tout's own\n");
 }
 

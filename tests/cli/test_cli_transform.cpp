@@ -96,7 +96,7 @@ TEST_F(CliTransform, MergeWithLastPolicyLetsLaterFilesWin) {
 TEST_F(CliTransform, MergeSkipsAFileThatDoesNotParseWhenAsked) {
     const auto r = cli({"merge", "-o", out("m.idx"), broken, older, "--skip-invalid"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "tallowmere-cli: Skipping " + broken + ":\n" + brokenError + "\n");
+    EXPECT_EQ(r.err, "tallowmere-cli: skipping " + broken + ": " + brokenError + "\n");
     EXPECT_NE(r.out.find("  + 0 new record(s) from broken.idx\n  + 3 new record(s) from old.idx\n"),
               std::string::npos)
         << r.out;

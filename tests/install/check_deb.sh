@@ -43,7 +43,8 @@ for path in ./usr/bin/tallowmere ./usr/bin/tallowmere-cli ./usr/share/tallowmere
     ./usr/share/metainfo/invalid.kestrelmoor.tallowmere.metainfo.xml ./usr/share/mime/packages/tallowmere.xml \
     ./usr/share/doc/tallowmere/copyright ./usr/share/doc/tallowmere/changelog.gz \
     ./usr/share/icons/hicolor/48x48/apps/tallowmere.png ./usr/share/man/man1/tallowmere.1.gz \
-    ./usr/share/man/man1/tallowmere-cli.1.gz ./usr/share/bash-completion/completions/tallowmere-cli; do
+    ./usr/share/man/man1/tallowmere-cli.1.gz ./usr/share/bash-completion/completions/tallowmere-cli \
+    ./usr/share/tallowmere/schema/info.schema.json ./usr/share/tallowmere/schema/common.schema.json; do
     grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
 done
 

@@ -35,6 +35,7 @@ expected=(
     share/man/man1/tallowmere.1.gz share/man/man1/tallowmere-cli.1.gz
 )
 for size in "${icon_sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/tallowmere.png"); done
+for schema in "$source"/schema/*.schema.json; do expected+=("share/tallowmere/schema/${schema##*/}"); done
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [[ $actual == "$wanted" ]] || fail "installed files differ from the expected list:
@@ -44,6 +45,9 @@ check_programs "$prefix/bin" "$version"
 
 cmp -s "$source/data/atoms-verified.tsv" "$share/tallowmere/atoms-verified.tsv" ||
     fail "the installed atom-name file differs from data/atoms-verified.tsv"
+for schema in "$source"/schema/*.schema.json; do
+    cmp -s "$schema" "$share/tallowmere/schema/${schema##*/}" || fail "the installed ${schema##*/} differs from schema/"
+done
 
 # The desktop entry starts the installed program on a file, with our icon and file type.
 desktop=$share/applications/$app_id.desktop
@@ -220,6 +224,12 @@ downconvert --keep-binary @F/sa|@F/sample.idx
 merge out.idx a.idx b.idx @F/se|@F/second.idx
 list @F/sample.idx --type |a b l p t
 repair a.idx b.idx |
+-h|-h
+info -h|-h
+hexdump - |
+export - @F/se|@F/second.idx
+info -- @F/sa|@F/sample.idx
+hexdump -- -weird.idx |
 EOF_CASES
 all_commands=$(complete_line "")
 while read -r name; do
