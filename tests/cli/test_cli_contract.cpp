@@ -94,9 +94,16 @@ void expectCamelCaseKeys(const QJsonValue& value, const QString& where = QString
         const QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
             EXPECT_TRUE(camel.match(it.key()).hasMatch()) << where.toStdString() << "." << it.key().toStdString();
-            if (it.key().endsWith(QStringLiteral("Type")) || it.key() == QStringLiteral("typeLetter")) {
+            // A record type: its name (or null) as ...Type, its letter as ...TypeLetter.
+            if (it.key().endsWith(QStringLiteral("TypeLetter")) || it.key() == QStringLiteral("typeLetter")) {
                 EXPECT_TRUE(it.value().isString() && it.value().toString().size() == 1)
                     << where.toStdString() << "." << it.key().toStdString() << " is not one character";
+            } else if (it.key().endsWith(QStringLiteral("Type")) || it.key() == QStringLiteral("type")) {
+                static const QStringList names{"atoms", "picture", "text", "binary", "list"};
+                EXPECT_TRUE(it.value().isNull() || names.contains(it.value().toString()))
+                    << where.toStdString() << "." << it.key().toStdString() << " is not a type name";
+                EXPECT_TRUE(object.contains(it.key() + QStringLiteral("Letter")))
+                    << where.toStdString() << "." << it.key().toStdString() << " has no letter beside it";
             }
             expectCamelCaseKeys(it.value(), where + '.' + it.key());
         }
@@ -142,7 +149,7 @@ const JsonCase kJsonCases[] = {
       {"merge.newRecords.1.label", "\"newer.idx\""}, {"skipped", "[]"}}},
     {"harvest", {"harvest", "@db.idx", "@newer.idx", "@out"},
      {{"harvest.sourceRecords", "3"}, {"harvest.lifted", "1"}, {"harvest.liftedKinds.0.kind", "\"GIF\""},
-      {"merge.inputs", "2"}, {"output", "{\"path\": \"@out\"}"}, {"harvest.skippedCount", "1"}}},
+      {"merge.inputs", "2"}, {"output", "{\"path\": \"@out\"}"}, {"harvest.skippedCount", "2"}}},
     {"downconvert", {"downconvert", "@newer.idx", "@out", "--keep-binary"},
      {{"binaryKept", "true"}, {"harvest.keptTypes.0.type", "\"binary\""}, {"harvest.keptTypes.0.typeLetter", "\"b\""},
       {"recordCount", "2"}}},

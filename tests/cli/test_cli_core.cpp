@@ -159,11 +159,12 @@ TEST_F(CliCore, ExportRange) {
     EXPECT_EQ(db.header[3], 0xabcdef01u) << "the header words travel with the records";
     EXPECT_EQ(cli({"export", clean, dir.file("all.idx")}).out, "wrote " + dir.file("all.idx") + " (3 records)\n");
 
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--first", "2", "--last", "1"}, {"--first", "0", "--last", "3"}, {"--first", "5"}}) {
+    // Past the database's end is a failure; a range that contradicts itself a usage error.
+    for (const auto& [args, code] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"--first", "2", "--last", "1"}, 2}, {{"--first", "0", "--last", "3"}, 1}, {{"--first", "5"}, 1}}) {
         std::vector<std::string> full = {"export", clean, dir.file("bad.idx")};
         full.insert(full.end(), args.begin(), args.end());
-        EXPECT_EQ(cli(full).exitCode, 1);
+        EXPECT_EQ(cli(full).exitCode, code) << args[1];
         EXPECT_FALSE(fs::exists(dir.file("bad.idx")));
     }
 }

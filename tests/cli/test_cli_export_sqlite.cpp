@@ -160,7 +160,7 @@ TEST(CliExportSqlite, RefusalsLeaveNothingBehind) {
 
     const RunResult forced = cli({"export-sqlite", db, tmp.file("taken.sqlite"), "--force", "--json"});
     ASSERT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_NE(forced.out.find("\"records\": " + std::to_string(loadDatabase(db).records.size())), std::string::npos)
+    EXPECT_NE(forced.out.find("\"recordCount\": " + std::to_string(loadDatabase(db).records.size())), std::string::npos)
         << forced.out;
     EXPECT_EQ(query(tmp.file("taken.sqlite"), "SELECT count(*) FROM header"), (Rows{{"4"}}));
 }

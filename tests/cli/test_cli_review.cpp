@@ -236,8 +236,8 @@ TEST_P(CliAtomsJson, IsOneDocumentAgreeingWithTheListing) {
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.err, "");
     const QJsonObject object = parseObject(json.out);
-    EXPECT_EQ(object.keys(), (QStringList{"atomRecord", "gid", "gidHex", "index", "items", "namesLoaded", "truncated",
-                                          "typeLetter"}));
+    EXPECT_EQ(object.keys(), (QStringList{"atomRecord", "formatVersion", "gid", "gidHex", "index", "items", "namesLoaded",
+                                          "truncated", "type", "typeLetter"}));
     EXPECT_EQ(object.value("index").toInteger(), 1);
     EXPECT_EQ(object.value("gid").toInteger(), 0x42);
     EXPECT_EQ(object.value("gidHex").toString(), "0x00000042");

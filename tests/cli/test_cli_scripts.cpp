@@ -89,7 +89,9 @@ TEST_F(CliScripts, InfoOfAFileThatDoesNotLoadSaysWhyOnStandardError) {
         const std::string prefix = "path: " + file(c.name) + "\nvalid: no\nerror: ";
         ASSERT_EQ(text.out.substr(0, prefix.size()), prefix) << text.out;
         const std::string error = text.out.substr(prefix.size(), text.out.find('\n', prefix.size()) - prefix.size());
-        if (!c.error.empty()) EXPECT_EQ(error, c.error);
+        if (!c.error.empty()) {
+            EXPECT_EQ(error, c.error);
+        }
         EXPECT_EQ(text.err, "tallowmere-cli: " + error + "\n");
 
         const RunResult json = cli({"info", file(c.name), "--json"});

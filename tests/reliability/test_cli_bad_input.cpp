@@ -174,7 +174,9 @@ TEST_P(UnloadableInput, FailsWithTheReadersErrorAndWritesNothing) {
     std::string error = input.error;
     if (const auto at = error.find('@'); at != std::string::npos) error.replace(at, 1, ws.input.string());
     // `info` also says it in its report; every command says it on standard error.
-    if (command.role == Role::Report) EXPECT_TRUE(contains(r.out, "valid: no\nerror: " + error + "\n")) << r.out;
+    if (command.role == Role::Report) {
+        EXPECT_TRUE(contains(r.out, "valid: no\nerror: " + error + "\n")) << r.out;
+    }
     EXPECT_TRUE(contains(r.err, "tallowmere-cli: " + error + "\n")) << r.err;
     EXPECT_EQ(listing(ws.dir.path()), ws.before) << "something was written";
 }
