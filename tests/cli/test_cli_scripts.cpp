@@ -273,6 +273,25 @@ TEST_F(CliScripts, DashReadsStandardInputWithoutNotes) {
     EXPECT_EQ(list.out.find("not these"), std::string::npos);
     EXPECT_NE(list.out.find("\"note\":null"), std::string::npos) << list.out;
 
+    // From a pipe that another process fills, as `zcat main.idx.gz | tallowmere-cli info -`.
+    const std::string source = file("db.idx");
+    const RunResult piped = clitest::run(clitest::binPath("tallowmere-cli"), {"info", "-", "--json"}, {}, [source] {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            ::close(fds[0]);
+            const Bytes bytes = readFileBytes(source);
+            const bool whole = ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            ::_exit(whole ? 0 : 1);
+        }
+        ::close(fds[1]);
+        return writer > 0 && ::dup2(fds[0], 0) == 0;
+    });
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(parseObject(piped.out).value("path").toString(), "-");
+    EXPECT_EQ(parseObject(piped.out).value("recordCount").toInt(), 3);
+
     // What does not load is named "-".
     const RunResult broken = cliIn(dir.path(), {"issues", "-"}, file("broken.idx"));
     EXPECT_EQ(broken.exitCode, 1);
