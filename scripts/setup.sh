@@ -21,6 +21,7 @@ test_packages=(
   dpkg-dev fakeroot file desktop-file-utils libxml2-utils shared-mime-info groff-base appstream
   sqlite3
   xvfb xauth
+  lintian devscripts binutils librsvg2-bin
 )
 
 case "${1:-}" in
