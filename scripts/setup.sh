@@ -22,6 +22,7 @@ test_packages=(
   sqlite3
   xvfb xauth
   python3-jsonschema
+  lintian devscripts binutils librsvg2-bin
 )
 
 case "${1:-}" in

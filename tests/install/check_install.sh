@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# check_install.sh BUILD_DIR SOURCE_DIR MIME_PROBE VERSION
+# check_install.sh BUILD_DIR SOURCE_DIR MIME_PROBE VERSION ICON_COMPARE
 # Installs the build into a temporary prefix and checks every installed file: the programs
 # run, the desktop entry, the AppStream description, the MIME type and its matching, the
 # icons, the manual pages, the shell completion, the licence and the changelog.
 set -uo pipefail
-build=$1 source=$2 probe=$3 version=$4
+build=$1 source=$2 probe=$3 version=$4 icon_compare=$5
 . "$(dirname "$0")/lib.sh"
 make_scratch
 
@@ -30,6 +30,9 @@ expected=(
     share/applications/$app_id.desktop
     share/metainfo/$app_id.metainfo.xml
     share/doc/tallowmere/copyright share/doc/tallowmere/changelog.gz
+    share/doc/tallowmere-cli/copyright share/doc/tallowmere-cli/changelog.gz
+    share/icons/hicolor/scalable/apps/tallowmere.svg
+    share/lintian/overrides/tallowmere share/lintian/overrides/tallowmere-cli
     share/mime/packages/tallowmere.xml
     share/bash-completion/completions/tallowmere-cli
     share/man/man1/tallowmere.1.gz share/man/man1/tallowmere-cli.1.gz
@@ -155,6 +158,18 @@ for size in "${icon_sizes[@]}"; do
     height=$(((h0 << 24) | (h1 << 16) | (h2 << 8) | h3))
     [[ $width == "$size" && $height == "$size" ]] || fail "$png is ${width}x${height}"
 done
+
+# The scalable icon is the same picture the program draws: rendered at 256 pixels it matches
+# the drawn 256-pixel icon but for the edges' antialiasing.
+svg=$share/icons/hicolor/scalable/apps/tallowmere.svg
+if [[ -f $svg ]] && have rsvg-convert librsvg2-bin "the scalable icon against the drawn one"; then
+    if rsvg-convert -w 256 -h 256 "$svg" -o "$scratch/svg256.png" 2>"$scratch/rsvg.log"; then
+        difference=$("$icon_compare" "$scratch/svg256.png" "$share/icons/hicolor/256x256/apps/tallowmere.png" 2>&1) ||
+            fail "the scalable icon differs from the drawn icon (mean difference $difference)"
+    else
+        fail "rsvg-convert cannot render the scalable icon: $(cat "$scratch/rsvg.log")"
+    fi
+fi
 
 # Manual pages: compressed, render without warnings, and document every command as the
 # program's own --help lists it.
