@@ -45,7 +45,10 @@ endif()
 if(NOT TALLOW_SANITIZE AND NOT TALLOW_FUZZ)
   check_cxx_compiler_flag(-ffile-prefix-map=a=b TALLOW_HAS_FILE_PREFIX_MAP)
   if(TALLOW_HAS_FILE_PREFIX_MAP)
-    add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-                        -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+    # Without a trailing slash, so that the compiler's own folder (the build folder itself)
+    # is mapped too; the last matching map wins, so the build folder, often inside the
+    # sources, comes last.
+    add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                        -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
   endif()
 endif()
