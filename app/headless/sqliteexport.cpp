@@ -404,10 +404,11 @@ bool replaceWithCopyOf(const QByteArray& temp, const QByteArray& out, QString& e
     int readErrno = 0;
     ReplaceRequest request;
     request.path = out.toStdString();
+    // From the start at every call: the replacement may ask for the content more than once.
     request.produce = [fd, &readErrno](ByteSink& sink) {
         std::vector<std::uint8_t> buffer(1 << 20);
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 readErrno = errno;
@@ -415,6 +416,7 @@ bool replaceWithCopyOf(const QByteArray& temp, const QByteArray& out, QString& e
             }
             if (n == 0) return true;
             if (!sink.put(buffer.data(), static_cast<std::size_t>(n))) return false;
+            at += n;
         }
     };
     ReplaceResult result;

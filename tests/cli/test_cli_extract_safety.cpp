@@ -56,6 +56,8 @@ const Replacing kReplacing[] = {
     {"ExportSqlite", {"export-sqlite", "DB", "OUT", "--force"}, "out.sqlite", "SQLite format 3"},
 };
 
+void PrintTo(const Replacing& c, std::ostream* os) { *os << c.name; }
+
 class ReplacedFile : public ::testing::TestWithParam<Replacing> {
 protected:
     void SetUp() override {

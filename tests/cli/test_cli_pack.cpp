@@ -94,6 +94,8 @@ struct RoundTripCase {
     bool damaged;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class RawRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RawRoundTrip, AnUntouchedFolderPacksToWhatRepairWrites) {
@@ -119,7 +121,9 @@ TEST_P(RawRoundTrip, AnUntouchedFolderPacksToWhatRepairWrites) {
     EXPECT_TRUE(packedBytes == repairedBytes) << "packed " << packedBytes.size() << " bytes, repaired "
                                               << repairedBytes.size();
     EXPECT_EQ(readFileBytes(tmp.file("packed.idx.notes")), readFileBytes(tmp.file("repaired.idx.notes")));
-    if (GetParam().damaged) EXPECT_FALSE(loaded.issues.empty());
+    if (GetParam().damaged) {
+        EXPECT_FALSE(loaded.issues.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RawRoundTrip,
@@ -266,6 +270,8 @@ void rewriteManifest(const fs::path& dir, const std::string& from, const std::st
     writeFileBytes(dir / "manifest.json", bytesOf(text));
 }
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 class PackRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(PackRefusal, NothingIsWritten) {
@@ -276,7 +282,7 @@ TEST_P(PackRefusal, NothingIsWritten) {
     GetParam().spoil(dir);
     writeFileBytes(tmp.file("old.idx"), bytesOf("old"));
 
-    for (const std::string out : {tmp.file("new.idx"), tmp.file("old.idx")}) {
+    for (const std::string& out : {tmp.file("new.idx"), tmp.file("old.idx")}) {
         const RunResult r = cli({"pack", dir.string(), out});
         EXPECT_EQ(r.exitCode, 1) << r.out;
         EXPECT_EQ(r.err.rfind("tallowmere-cli: could not pack " + dir.string() + ": ", 0), 0u) << r.err;
