@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tallow {
@@ -222,6 +223,7 @@ namespace {
 struct OutputFolder {
     int fd = -1;
     QByteArray path;
+    mode_t newFileMode = 0644;  // the mode a file made here gets (0666 less the umask)
     ~OutputFolder() {
         if (fd >= 0) ::close(fd);
     }
@@ -236,6 +238,34 @@ QString& lastReplaceError() {
 // The reason a writeFileInto() failed.
 QString writeFailureReason() { return errno == 0 ? lastReplaceError() : systemReason(errno); }
 
+// The process's file mode mask, read without changing it (other threads may be making files):
+// from /proc where it is shown, else the usual 022.
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) return static_cast<mode_t>(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+// True when a file made here and renamed over `name` would be what the file there is: a
+// regular file of one link, ours, of our group, with the mode a new file gets and no extended
+// attributes. Such a file needs no safe replacement (which syncs every file), however many
+// there are.
+bool aNewFileIsTheSame(const OutputFolder& folder, const std::string& name, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() || st.st_gid != ::getegid() ||
+        (st.st_mode & 07777) != folder.newFileMode)
+        return false;
+    const std::string path = folder.path.toStdString() + '/' + name;
+    return ::llistxattr(path.c_str(), nullptr, 0) == 0;
+}
+
 // Writes `bytes` to `name` in `folder` through an exclusively created temporary name, renamed
 // into place once complete; on failure the temporary file is removed and errno tells why.
 // `sync` flushes the file to disk before the rename. Without `replace` a file that stands at
@@ -246,7 +276,8 @@ bool writeFileInto(const OutputFolder& folder, const QByteArray& name, const QBy
     const int dirFd = folder.fd;
     const std::string target = name.toStdString();
     struct stat existing {};
-    if (replace && ::fstatat(dirFd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (replace && ::fstatat(dirFd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !aNewFileIsTheSame(folder, target, existing)) {
         // A file that stands there keeps what it was (owner, group, mode, links), as a saved
         // database does; a link there is followed.
         ReplaceRequest request;
@@ -433,6 +464,7 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
     const std::vector<int>& order = sortedIndexes.empty() ? indexes : sortedIndexes;
     OutputFolder folder;
     folder.path = fileNameBytes(dir);
+    folder.newFileMode = 0666 & ~currentUmask();
     folder.fd = openOutputFolder(dir, options.force, report);
     if (folder.fd < 0) return report;
 
