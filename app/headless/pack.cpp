@@ -53,6 +53,7 @@ struct FolderHandle {
 
 struct OpenedFile {
     int fd = -1;
+    std::uint64_t size = 0;  // as it was when opened
     bool missing = false;
     QString error;  // a refusal, fit for a message
     OpenedFile() = default;
@@ -67,13 +68,11 @@ struct OpenedFile {
 // place inside the folder, and only regular files are accepted.
 void openInside(const FolderHandle& folder, const QString& name, OpenedFile& file) {
     const QByteArray bytes = fileNameBytes(name);
+    // Opened as it is; only a link there (ELOOP with O_NOFOLLOW) needs a closer look.
+    file.fd = ::openat(folder.fd, bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     struct stat st {};
-    if (::fstatat(folder.fd, bytes.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) file.missing = true;
-        else file.error = QStringLiteral("%1: %2").arg(name, systemReason(errno));
-        return;
-    }
-    if (S_ISLNK(st.st_mode)) {
+    if (file.fd < 0 && errno == ELOOP && ::fstatat(folder.fd, bytes.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
         const std::string linkPath = folder.realPath + '/' + bytes.toStdString();
         char* resolved = ::realpath(linkPath.c_str(), nullptr);
         if (resolved == nullptr) {
@@ -89,8 +88,6 @@ void openInside(const FolderHandle& folder, const QString& name, OpenedFile& fil
             return;
         }
         file.fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } else {
-        file.fd = ::openat(folder.fd, bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     }
     if (file.fd < 0) {
         if (errno == ENOENT) file.missing = true;
@@ -102,6 +99,7 @@ void openInside(const FolderHandle& folder, const QString& name, OpenedFile& fil
     } else if (!S_ISREG(st.st_mode)) {
         file.error = QStringLiteral("%1: not a regular file").arg(name);
     }
+    file.size = static_cast<std::uint64_t>(st.st_size);
 }
 
 QString overLimitText(const QString& name, std::uint64_t size) {
@@ -111,23 +109,21 @@ QString overLimitText(const QString& name, std::uint64_t size) {
 
 // Reads the whole regular file; false with `error` set.
 bool readWhole(OpenedFile& file, const QString& name, Bytes& out, QString& error) {
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0) {
-        error = QStringLiteral("%1: %2").arg(name, systemReason(errno));
-        return false;
-    }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t size = file.size;
     if (size > kMaxPayloadSize) {
         error = overLimitText(name, size);
         return false;
     }
-    // A file that grows while it is read is read to its end, within the limit.
-    out.resize(static_cast<std::size_t>(size));
+    // One byte more than the size, to see the end without growing; a file that grows while it
+    // is read is read to its end, within the limit.
+    out.resize(static_cast<std::size_t>(size) + 1);
     std::size_t done = 0;
+    bool grown = false;
     for (;;) {
         if (done == out.size()) {
             if (out.size() >= kMaxPayloadSize + 1) break;
             out.resize(std::min<std::uint64_t>(out.size() + 65536, kMaxPayloadSize + 1));
+            grown = true;
         }
         const ssize_t n = ::read(file.fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -139,6 +135,7 @@ bool readWhole(OpenedFile& file, const QString& name, Bytes& out, QString& error
         done += static_cast<std::size_t>(n);
     }
     out.resize(done);
+    if (grown) out.shrink_to_fit();
     if (done > kMaxPayloadSize) {
         error = overLimitText(name, done);
         return false;
@@ -164,9 +161,8 @@ bool readManifest(const FolderHandle& folder, const QString& dir, RawManifest& m
         error = file.error;
         return false;
     }
-    struct stat st {};
-    if (::fstat(file.fd, &st) == 0 && st.st_size > kMaxManifestSize) {
-        error = QStringLiteral("manifest.json is too large (%1 bytes)").arg(static_cast<qint64>(st.st_size));
+    if (file.size > static_cast<std::uint64_t>(kMaxManifestSize)) {
+        error = QStringLiteral("manifest.json is too large (%1 bytes)").arg(file.size);
         return false;
     }
     Bytes bytes;
