@@ -5,6 +5,7 @@
 # Builds into build/ (or $BUILD_DIR) with the tests and benchmarks turned on.
 #   bench/compare.sh            all comparisons and the in-process benchmarks
 #   BENCH_ONLY=save bench/compare.sh   only the load and save rows
+#   BENCH_ONLY=rawpack bench/compare.sh   only extract --raw and pack
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -39,6 +40,25 @@ row() {  # row NAME OURS BASELINE TARGET
   awk -v n="$1" -v o="$2" -v b="$3" -v t="$4" \
     'BEGIN { r = o / b; printf "| %-12s | %8.3f s | %8.3f s | %5.2fx | <= %sx | %s |\n", n, o, b, r, t, (r <= t ? "met" : "missed") }'
 }
+
+# extract --raw into a fresh folder against a durable copy of the files it writes (cp -r, then
+# a sync of the file system), and pack of that folder against a durable copy of the database.
+rawpack_rows() {
+  local raw="$data/raw" ref="$data/raw-ref" copy="$data/raw-copy"
+  [[ -d $ref ]] || "$bin/tallowmere-cli" extract "$a" "$ref" --raw >/dev/null
+  dir_mean() {  # dir_mean COMMAND: like mean, the folders and outputs removed before each run
+    hyperfine --warmup 1 --runs "${BENCH_RUNS:-3}" --style none --export-csv "$data/h.csv" \
+      --prepare "rm -rf $raw $copy $out $out.* $data/x.idx" "$1" >/dev/null 2>&1
+    awk -F, 'NR==2 {print $2}' "$data/h.csv"
+  }
+  echo "| work         |     ours     |   baseline   | ratio | target | |"
+  echo "|---|---|---|---|---|---|"
+  row "extract --raw" "$(dir_mean "$bin/tallowmere-cli extract $a $raw --raw")" \
+    "$(dir_mean "cp -r $ref $copy && sync -f $copy")" 2
+  row pack "$(dir_mean "$bin/tallowmere-cli pack $ref $out")" "$(dir_mean "cp $a $data/x.idx && sync $data/x.idx")" 2
+  rm -rf "$raw" "$copy" "$out" "$out".* "$data/x.idx" "$data/h.csv"
+}
+if [[ ${BENCH_ONLY:-} == rawpack ]]; then rawpack_rows; exit 0; fi
 
 echo "machine: $(nproc) cores, $(free -g | awk '/Mem:/ {print $2}') GiB; database: $records records, $(du -m "$a" | cut -f1) MB"
 echo
@@ -78,3 +98,7 @@ echo "|---|---|---|---|---|---|"
 row "export-sqlite" "$(sqlite_mean "$bin/tallowmere-cli export-sqlite $a $sqlite_out")" \
   "$(sqlite_mean "cp $a $data/x.idx && sync $data/x.idx")" 3
 rm -f "$sqlite_out" "$data/x.idx" "$data/h.csv"
+
+echo
+echo "== extract --raw and pack of the whole database"
+rawpack_rows

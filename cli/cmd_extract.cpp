@@ -1,6 +1,6 @@
-// extract FILE DIR [--filter TEXT] [--type L] [--force] [--json]: one file per record that
-// passes the filter (pictures as PNG, texts as UTF-8, atom listings, other payloads as bytes)
-// and a manifest of them.
+// extract FILE DIR [--filter TEXT] [--type L] [--raw] [--force] [--json]: one file per record
+// that passes the filter (pictures as PNG, texts as UTF-8, atom listings, other payloads as
+// bytes; with --raw every record's decoded payload as it is, for pack) and a manifest of them.
 #include "cli/common.h"
 
 #include "app/headless/atomtablefile.h"
@@ -11,12 +11,46 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <array>
+#include <atomic>
+#include <csignal>
 #include <map>
 
 namespace tallow::cli {
 namespace {
 
-constexpr const char* kSynopsis = "extract FILE DIR [--filter TEXT] [--type L] [--force] [--json]";
+constexpr const char* kSynopsis = "extract FILE DIR [--filter TEXT] [--type L] [--raw] [--force] [--json]";
+
+// SIGINT, SIGTERM and SIGHUP during an extraction stop it as Cancel does (the files being
+// written are finished, the manifest lists the whole files), and then end the program by
+// that signal.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        struct sigaction action {};
+        action.sa_handler = &StopOnSignals::caught;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
+    ~StopOnSignals() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+        const int signal = received_.load();
+        if (signal != 0) {
+            ::signal(signal, SIG_DFL);
+            ::raise(signal);
+        }
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+    static bool received() { return received_.load() != 0; }
+
+private:
+    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+    static void caught(int signal) { received_.store(signal); }
+    static inline std::atomic<int> received_{0};
+    std::array<struct sigaction, 3> previous_{};
+};
 
 int runExtract(const QStringList& args) {
     QCommandLineParser parser;
@@ -32,7 +66,11 @@ int runExtract(const QStringList& args) {
     const QCommandLineOption forceOption(QStringLiteral("force"),
                                          QStringLiteral("Write into a folder that is not empty (same names are replaced)."));
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print the summary as JSON."));
+    const QCommandLineOption rawOption(
+        QStringLiteral("raw"),
+        QStringLiteral("Every record's decoded payload byte for byte, with a manifest that 'pack' builds the database from."));
     parser.addOption(filterOption);
+    parser.addOption(rawOption);
     parser.addOption(typeOption);
     parser.addOption(forceOption);
     parser.addOption(jsonOption);
@@ -57,10 +95,17 @@ int runExtract(const QStringList& args) {
     const std::vector<int> rows = filterRecords(*db, &notes, parser.value(filterOption), typeLetter);
     ExtractOptions options;
     options.force = parser.isSet(forceOption);
+    options.raw = parser.isSet(rawOption);
+    options.notes = &notes;
     ExtractReport report;
     {
+        StopOnSignals stopOnSignals;
         TerminalProgress progress("extracting");
-        report = extractRecords(*db, rows, dir, table, options, std::ref(progress));
+        report = extractRecords(*db, rows, dir, table, options, [&](std::size_t done, std::size_t total) {
+            progress(done, total);
+            return !StopOnSignals::received();
+        });
+        if (StopOnSignals::received()) finishOutput(kExitFailed);
     }
     if (!report.ok) {
         if (report.forceWouldWrite)

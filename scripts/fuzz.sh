@@ -29,6 +29,12 @@ seeds() {  # seeds TARGET: fills the target's seed folder
       done ;;
     fuzz_atom_table)
       cp "$root/data/atoms-verified.tsv" "$dir/" 2>/dev/null || true ;;
+    fuzz_raw_manifest)
+      # The manifest of a few records of the sample, extracted raw.
+      rm -rf "$work/raw-seed"
+      head -c 20000 "$sample" > "$work/raw-seed.idx"
+      "$cli" extract "$work/raw-seed.idx" "$work/raw-seed" --raw > /dev/null
+      cp "$work/raw-seed/manifest.json" "$dir/" ;;
     fuzz_notes)
       printf '0000002a\tfirst\\nsecond\r\n0000002B\tupper\nbad line\n' > "$dir/notes" ;;
   esac

@@ -5,6 +5,7 @@
 #include "app/headless/workerthreads.h"
 
 #include "app/headless/picture.h"
+#include "app/headless/rawmanifest.h"
 #include "atoms/panetext.h"
 #include "core/safefile.h"
 #include "core/vocabulary.h"
@@ -26,7 +27,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tallow {
@@ -146,6 +149,20 @@ ExtractedFile extractRecordFile(const Database& db, std::size_t index, const Ato
     return file;
 }
 
+ExtractedFile extractRawRecordFile(const Database& db, std::size_t index) {
+    const Record& record = db.records[index];
+    Bytes scratch;
+    const ByteView payload = decodedView(record, scratch);
+    ExtractedFile file;
+    file.method = ExtractMethod::Raw;
+    file.bytes = bytesOf(payload);
+    file.fileName = extractFileName(index, db.records.size(), record.gid, rawExtension(record.typeLetter(), payload));
+    file.payloadSha256 = QCryptographicHash::hash(QByteArrayView(payload.data(), static_cast<qsizetype>(payload.size())),
+                                                  QCryptographicHash::Sha256)
+                             .toHex();
+    return file;
+}
+
 // ---- manifest ------------------------------------------------------------------------------
 
 namespace {
@@ -215,10 +232,48 @@ namespace {
 struct OutputFolder {
     int fd = -1;
     QByteArray path;
+    mode_t newFileMode = 0644;  // the mode a file made here gets (0666 less the umask)
     ~OutputFolder() {
         if (fd >= 0) ::close(fd);
     }
 };
+
+// The reason the safe replacement gave for the last failure on this thread (errno is 0 then).
+QString& lastReplaceError() {
+    thread_local QString text;
+    return text;
+}
+
+// The reason a writeFileInto() failed.
+QString writeFailureReason() { return errno == 0 ? lastReplaceError() : systemReason(errno); }
+
+// The process's file mode mask, read without changing it (other threads may be making files):
+// from /proc where it is shown, else the usual 022.
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) return static_cast<mode_t>(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
+// True when a file made here and renamed over `name` would be what the file there is: a
+// regular file of one link, ours, of our group, with the mode a new file gets and no extended
+// attributes. Such a file needs no safe replacement (which syncs every file), however many
+// there are.
+bool aNewFileIsTheSame(const OutputFolder& folder, const std::string& name, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() || st.st_gid != ::getegid() ||
+        (st.st_mode & 07777) != folder.newFileMode)
+        return false;
+    const std::string path = folder.path.toStdString() + '/' + name;
+    return ::llistxattr(path.c_str(), nullptr, 0) == 0;
+}
 
 // Writes `bytes` to `name` in `folder` through an exclusively created temporary name, renamed
 // into place once complete; on failure the temporary file is removed and errno tells why.
@@ -229,6 +284,22 @@ bool writeFileInto(const OutputFolder& folder, const QByteArray& name, const QBy
     static std::atomic<unsigned> counter{0};
     const int dirFd = folder.fd;
     const std::string target = name.toStdString();
+    struct stat existing {};
+    if (replace && ::fstatat(dirFd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !aNewFileIsTheSame(folder, target, existing)) {
+        // A file that stands there keeps what it was (owner, group, mode, links), as a saved
+        // database does; a link there is followed.
+        ReplaceRequest request;
+        request.path = folder.path.toStdString() + '/' + target;
+        request.produce = [&bytes](ByteSink& sink) {
+            return sink.put(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+        };
+        ReplaceResult result;
+        if (replaceFileSafely(request, result)) return true;
+        lastReplaceError() = QString::fromStdString(result.error);
+        errno = 0;
+        return false;
+    }
     std::string temp;
     RemoveOnInterrupt cleanup;
     int fd = -1;
@@ -283,6 +354,37 @@ int folderHasEntries(int dirFd) {
     return result;
 }
 
+// True for the temporary names writeFileInto() makes: ".NAME.part-PID-N".
+bool isPartName(const char* name) {
+    if (name[0] != '.') return false;
+    const char* part = std::strstr(name, ".part-");
+    if (part == nullptr || part == name) return false;
+    const char* p = part + 6;
+    const char* digitsStart = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (p == digitsStart || *p != '-') return false;
+    digitsStart = ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    return p != digitsStart && *p == '\0';
+}
+
+// Removes the temporary files of an extraction that was killed outright (SIGKILL, a power
+// cut). The folder is locked, so no other extraction is writing them.
+void removeLeftoverParts(int dirFd) {
+    const int copy = ::dup(dirFd);
+    if (copy < 0) return;
+    DIR* dir = ::fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return;
+    }
+    std::vector<std::string> parts;
+    while (const dirent* entry = ::readdir(dir))
+        if (isPartName(entry->d_name)) parts.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : parts) ::unlinkat(dirFd, name.c_str(), 0);
+}
+
 // Opens (creating when missing) the output folder; -1 with `report` filled on refusal or failure.
 int openOutputFolder(const QString& dir, bool force, ExtractReport& report) {
     const QByteArray path = fileNameBytes(dir);
@@ -300,6 +402,17 @@ int openOutputFolder(const QString& dir, bool force, ExtractReport& report) {
                                         : QStringLiteral("could not open %1: %2").arg(dir, systemReason(error));
         return -1;
     }
+    // Held until the folder is closed: two extractions into one folder would list each
+    // other's files in neither manifest.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        report.refused = error == EWOULDBLOCK;
+        report.error = error == EWOULDBLOCK ? QStringLiteral("%1 is being written by another extract").arg(dir)
+                                            : QStringLiteral("could not lock %1: %2").arg(dir, systemReason(error));
+        ::close(fd);
+        return -1;
+    }
+    if (!created && force) removeLeftoverParts(fd);
     if (!created && !force) {
         const int entries = folderHasEntries(fd);
         if (entries != 0) {
@@ -319,6 +432,23 @@ struct Slot {
     ManifestRow row;
 };
 
+// The raw manifest of the files written: complete when they are every record of the database.
+QByteArray rawManifestOf(const Database& db, const std::vector<ManifestRow>& rows, const NotesMap* notes) {
+    RawManifest manifest;
+    manifest.header = db.header;
+    manifest.complete = rows.size() == db.records.size();
+    for (std::size_t i = 0; manifest.complete && i < rows.size(); ++i) manifest.complete = rows[i].index == i;
+    manifest.records.reserve(rows.size());
+    for (const ManifestRow& row : rows) {
+        const Record& record = db.records[row.index];
+        manifest.records.push_back({row.index, record.gid, record.flags, record.aux1, record.aux2, record.offset,
+                                    record.length, row.fileName, static_cast<std::uint64_t>(row.size),
+                                    row.payloadSha256});
+    }
+    if (notes != nullptr) manifest.notes = *notes;
+    return rawManifestJson(manifest);
+}
+
 }  // namespace
 
 namespace {
@@ -333,12 +463,21 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
             return report;
         }
     }
+    // A raw manifest lists the records in file order, the order they are packed back in.
+    std::vector<int> sortedIndexes;
+    if (options.raw && !std::is_sorted(indexes.begin(), indexes.end())) {
+        sortedIndexes = indexes;
+        std::sort(sortedIndexes.begin(), sortedIndexes.end());
+        sortedIndexes.erase(std::unique(sortedIndexes.begin(), sortedIndexes.end()), sortedIndexes.end());
+    }
+    const std::vector<int>& order = sortedIndexes.empty() ? indexes : sortedIndexes;
     OutputFolder folder;
     folder.path = fileNameBytes(dir);
+    folder.newFileMode = 0666 & ~currentUmask();
     folder.fd = openOutputFolder(dir, options.force, report);
     if (folder.fd < 0) return report;
 
-    const std::size_t total = indexes.size();
+    const std::size_t total = order.size();
     std::vector<Slot> results(total);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
@@ -362,12 +501,14 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
             if (stop.load()) break;
             const std::size_t position = next.fetch_add(1);
             if (position >= total) break;
-            const auto index = static_cast<std::size_t>(indexes[position]);
+            const auto index = static_cast<std::size_t>(order[position]);
             try {
-                ExtractedFile file = extractRecordFile(db, index, table, runner);
+                ExtractedFile file =
+                    options.raw ? extractRawRecordFile(db, index) : extractRecordFile(db, index, table, runner);
                 if (!writeFileInto(folder, fileNameBytes(file.fileName), file.bytes, false, options.force)) {
                     const int error = errno;
-                    fail(QStringLiteral("could not write %1/%2: %3").arg(dir, file.fileName, systemReason(error)));
+                    errno = error;
+                    fail(QStringLiteral("could not write %1/%2: %3").arg(dir, file.fileName, writeFailureReason()));
                     break;
                 }
                 const Record& record = db.records[index];
@@ -429,10 +570,11 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
     // files that are there in full.
     ::syncfs(folder.fd);
 #endif
+    const QByteArray json = options.raw ? rawManifestOf(db, report.rows, options.notes) : manifestJson(report.rows);
     for (const auto& [name, bytes] : {std::pair{kManifestCsvName, manifestCsv(report.rows)},
-                                      std::pair{kManifestJsonName, manifestJson(report.rows)}}) {
+                                      std::pair{kManifestJsonName, json}}) {
         if (!writeFileInto(folder, fileNameBytes(name), bytes, true, options.force) && firstError.isEmpty())
-            firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, name, systemReason(errno));
+            firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, name, writeFailureReason());
     }
     ::fsync(folder.fd);
 

@@ -4,6 +4,7 @@
 // decoded bytes; one file per record and a manifest (CSV and JSON) describing them.
 
 #include "app/headless/converter.h"
+#include "app/headless/notes.h"
 #include "core/database.h"
 
 #include <QByteArray>
@@ -67,6 +68,10 @@ struct ExtractedFile {
 ExtractedFile extractRecordFile(const Database& db, std::size_t index, const AtomTable& table,
                                 ConverterRunner& runner);
 
+// Makes the file of record `index` for a raw extraction: its decoded payload byte for byte,
+// named with rawExtension().
+ExtractedFile extractRawRecordFile(const Database& db, std::size_t index);
+
 // One line of the manifest.
 struct ManifestRow {
     std::size_t index = 0;
@@ -90,6 +95,10 @@ inline const QString kManifestJsonName = QStringLiteral("manifest.json");
 
 struct ExtractOptions {
     bool force = false;  // write into a folder that is not empty
+    // Every record as its decoded payload with a manifest to pack it back from (sorted into
+    // file order); the manifest says whether every record of the database is there.
+    bool raw = false;
+    const NotesMap* notes = nullptr;  // a raw manifest carries them
     int threads = 0;     // 0: one per core
     ConverterSettings converter;
 };
@@ -110,6 +119,9 @@ struct ExtractReport {
 // Writes one file per record of `indexes` (ascending database indexes) into `dir`, then
 // the manifest. `dir` is created when missing; a folder that is not empty is refused unless
 // `options.force`, and without it no file that appears there meanwhile is replaced either.
+// With `force`, a file replaced keeps its owner, group, mode and links (a link at its name is
+// followed), and temporary files an earlier extraction left behind are removed. The folder is
+// locked for the whole run: a second extraction into it is refused.
 // Every file goes to an exclusively created temporary name and is renamed into place when
 // complete; a failure or an interrupt (see RemoveOnInterrupt) removes its temporary file.
 // Never throws: running out of memory is reported like any other failure.

@@ -243,7 +243,17 @@ public:
 
 private:
     bool failed() {
-        error_ = sqlite_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(sqlite_)) : QStringLiteral("not enough memory");
+        if (sqlite_ == nullptr) {
+            error_ = QStringLiteral("not enough memory");
+            return false;
+        }
+        // The system's reason where the system refused: SQLite words a full disk as its own
+        // "database or disk is full" (and keeps no errno for it).
+        const int code = sqlite3_extended_errcode(sqlite_) & 0xFF;
+        const int systemErrno = sqlite3_system_errno(sqlite_);
+        if (code == SQLITE_FULL) error_ = systemReason(ENOSPC);
+        else if ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) && systemErrno != 0) error_ = systemReason(systemErrno);
+        else error_ = QString::fromUtf8(sqlite3_errmsg(sqlite_));
         return false;
     }
     bool exec(const char* sql) { return sqlite3_exec(sqlite_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || failed(); }
@@ -383,6 +393,39 @@ private:
     RemoveOnInterrupt folderCleanup_, fileCleanup_, journalCleanup_;
 };
 
+// Replaces the existing file `out` with the bytes of the finished file `temp` through the
+// safe replacement; false with the reason in `error`.
+bool replaceWithCopyOf(const QByteArray& temp, const QByteArray& out, QString& error) {
+    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemReason(errno);
+        return false;
+    }
+    int readErrno = 0;
+    ReplaceRequest request;
+    request.path = out.toStdString();
+    // From the start at every call: the replacement may ask for the content more than once.
+    request.produce = [fd, &readErrno](ByteSink& sink) {
+        std::vector<std::uint8_t> buffer(1 << 20);
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                readErrno = errno;
+                return false;
+            }
+            if (n == 0) return true;
+            if (!sink.put(buffer.data(), static_cast<std::size_t>(n))) return false;
+            at += n;
+        }
+    };
+    ReplaceResult result;
+    const bool ok = replaceFileSafely(request, result);
+    ::close(fd);
+    if (!ok) error = readErrno != 0 ? systemReason(readErrno) : QString::fromStdString(result.error);
+    return ok;
+}
+
 SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, const AtomTable& table,
                                  const QString& outPath, const SqliteExportOptions& options,
                                  const ProgressFn& progress) {
@@ -401,7 +444,8 @@ SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, cons
         return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno)));
     if (!S_ISDIR(st.st_mode))
         return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(ENOTDIR)));
-    if (::stat(out.constData(), &st) == 0) {
+    const bool replacing = ::stat(out.constData(), &st) == 0;
+    if (replacing) {
         if (!S_ISREG(st.st_mode)) return refuse(QStringLiteral("%1 is not a regular file").arg(outPath));
         if (sameFile(out, db.path)) return refuse(QStringLiteral("%1 is the database being exported").arg(outPath));
         if (!options.force) {
@@ -438,6 +482,18 @@ SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, cons
         return report;
     }
     if (error.isEmpty() && !syncFile(temp.toStdString())) error = systemReason(errno);
+    if (error.isEmpty() && replacing) {
+        // The file replaced keeps its owner, group, mode and links, and a link at OUT is
+        // followed, as when a database is saved.
+        if (!replaceWithCopyOf(temp, out, error)) {
+            report.error = QStringLiteral("could not write %1: %2").arg(outPath, error);
+            return report;
+        }
+        report.ok = true;
+        report.records = db.records.size();
+        report.issues = db.issues.size();
+        return report;
+    }
     // Without --force a file that appeared at the target since the check above stays.
     if (error.isEmpty() && !moveIntoPlace(AT_FDCWD, temp.toStdString(), AT_FDCWD, out.toStdString(), options.force)) {
         if (errno == EEXIST && !options.force) {

@@ -120,6 +120,7 @@ void MainWindow::buildFileMenu() {
     QAction* exportRange = makeAction(QStringLiteral("Export &records to .idx..."), &MainWindow::onExportRange);
     QAction* extract = makeAction(QStringLiteral("E&xtract records..."), &MainWindow::onExtractRecords);
     QAction* exportSqlite = makeAction(QStringLiteral("Export as SQ&Lite..."), &MainWindow::onExportSqlite);
+    QAction* pack = makeAction(QStringLiteral("&Pack folder..."), &MainWindow::onPackFolder);
     QAction* merge = makeAction(QStringLiteral("&Merge files into current..."), &MainWindow::onMerge);
     QAction* harvest = makeAction(QStringLiteral("&Harvest newer DB into current..."), &MainWindow::onHarvest);
     QAction* quit = new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("&Quit"), this);
@@ -138,6 +139,7 @@ void MainWindow::buildFileMenu() {
     file->addAction(exportTable);
     file->addAction(extract);
     file->addAction(exportSqlite);
+    file->addAction(pack);
     file->addSeparator();
     file->addAction(merge);
     file->addAction(harvest);

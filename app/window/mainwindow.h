@@ -143,6 +143,7 @@ private slots:
     // Getting the data out: every listed record as a file, the whole database as SQLite.
     void onExtractRecords();
     void onExportSqlite();
+    void onPackFolder();
 
 private:
     void buildUi();

@@ -37,7 +37,15 @@ void MainWindow::onExtractRecords() {
     const QString dir = m_prompter->existingDirectory(QStringLiteral("Extract records into folder"), startDir);
     if (dir.isEmpty()) return;
 
+    const QStringList forms{QStringLiteral("Files other programs open (pictures as PNG, texts as UTF-8)"),
+                            QStringLiteral("Original bytes (for editing and packing back)")};
+    bool chosen = false;
+    const QString form = m_prompter->item(title, QStringLiteral("Write each record as:"), forms, 0, false, &chosen);
+    if (!chosen) return;
+
     ExtractOptions options;
+    options.raw = form == forms.at(1);
+    options.notes = &m_notes;
     if (!folderIsEmpty(dir)) {
         if (m_prompter->question(title, QStringLiteral("The folder %1 is not empty.\nWrite the files into it anyway? "
                                                        "Files of the same names are replaced.")

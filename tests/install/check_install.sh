@@ -245,6 +245,9 @@ hexdump - |
 export - @F/se|@F/second.idx
 info -- @F/sa|@F/sample.idx
 hexdump -- -weird.idx |
+pa|pack
+pack --dr|--drop-missing
+extract --ra|--raw
 EOF_CASES
 all_commands=$(complete_line "")
 while read -r name; do

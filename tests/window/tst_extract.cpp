@@ -9,6 +9,9 @@
 #include "tests/support/scoped_env.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +26,10 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include "core/reader.h"
+#include "core/vocabulary.h"
+#include "core/writer.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -36,6 +43,9 @@ namespace {
 
 const QString kExtract = QStringLiteral("E&xtract records...");
 const QString kExportSqlite = QStringLiteral("Export as SQ&Lite...");
+const QString kPackFolder = QStringLiteral("&Pack folder...");
+const QString kConverted = QStringLiteral("Files other programs open (pictures as PNG, texts as UTF-8)");
+const QString kOriginalBytes = QStringLiteral("Original bytes (for editing and packing back)");
 const QString kStandIn = QStringLiteral(TALLOW_BIN_DIR "/limnconv-standin");
 
 QStringList entriesOf(const QString& dir) {
@@ -87,6 +97,7 @@ private slots:
         const QString out = pathOf(QStringLiteral("out"));
         QVERIFY(QDir().mkdir(out));
         prompter_->path(QStringLiteral("existingDirectory"), out);
+        prompter_->input(QStringLiteral("item"), kConverted);
         trigger(window_.get(), kExtract);
 
         const Prompt ask = prompter_->prompts.first();
@@ -112,6 +123,7 @@ private slots:
         QVERIFY(QDir().mkdir(out));
         writeFileBytes(dir_->file("busy/mine.txt"), bytesOf("mine"));
         prompter_->path(QStringLiteral("existingDirectory"), out);
+        prompter_->input(QStringLiteral("item"), kConverted);
         editing::script(*prompter_, {"question=" + answer});
         trigger(window_.get(), kExtract);
 
@@ -138,6 +150,7 @@ private slots:
         const QString blocked = pathOf(QStringLiteral("plain"));
         writeFileBytes(blocked.toStdString(), bytesOf("x"));
         prompter_->path(QStringLiteral("existingDirectory"), blocked + QStringLiteral("/sub"));
+        prompter_->input(QStringLiteral("item"), kConverted);
         editing::script(*prompter_, {"critical"});
         trigger(window_.get(), kExtract);
         const Prompt critical = prompter_->ofKind(QStringLiteral("critical")).first();
@@ -156,6 +169,7 @@ private slots:
         open(file);
         const QString out = pathOf(QStringLiteral("out"));
         prompter_->path(QStringLiteral("existingDirectory"), out);
+        prompter_->input(QStringLiteral("item"), kConverted);
 
         bool sawDialog = false;
         QTimer poll;
@@ -212,6 +226,7 @@ private slots:
         const int undoIndex = window_->findChild<QUndoStack*>()->index();
         const QString out = pathOf(QStringLiteral("out"));
         prompter_->path(QStringLiteral("existingDirectory"), out);
+        prompter_->input(QStringLiteral("item"), kConverted);
 
         std::atomic<bool> checked{false};
         bool busyDuringWork = false;
@@ -242,7 +257,7 @@ private slots:
         QVERIFY(checked);
         QVERIFY(busyDuringWork);
         QVERIFY(!busyWorkRunning());
-        QCOMPARE(static_cast<int>(prompter_->prompts.size()), promptsBefore + 1);  // the folder only
+        QCOMPARE(static_cast<int>(prompter_->prompts.size()), promptsBefore + 2);  // the folder and the form only
         QVERIFY(editing::stateOf(*window_) == before);
         QCOMPARE(window_->findChild<QUndoStack*>()->index(), undoIndex);
         QCOMPARE(manifestFiles(out).size(), listed);
@@ -271,6 +286,70 @@ private slots:
         QCOMPARE(prompter_->ofKind(QStringLiteral("critical")).first().text,
                  db + QStringLiteral(" is the database being exported"));
         QCOMPARE(editing::fileContent(db), before);
+    }
+
+    // Original bytes into a folder, one file edited there, File > Pack folder... back into a
+    // database: the report names the edited record, the file holds its new bytes, and an
+    // untouched folder gives the open file as the writer writes it, byte for byte.
+    void originalBytesPackBackThroughPackFolder() {
+        const QString db = open(sampleFile());
+        const QString out = pathOf(QStringLiteral("raw"));
+        prompter_->path(QStringLiteral("existingDirectory"), out);
+        prompter_->input(QStringLiteral("item"), kOriginalBytes);
+        trigger(window_.get(), kExtract);
+        const Prompt form = prompter_->ofKind(QStringLiteral("item")).first();
+        QCOMPARE(form.items, (QStringList{kConverted, kOriginalBytes}));
+        QCOMPARE(form.current, 0);
+        QVERIFY(editing::fileContent(out + QStringLiteral("/manifest.json")).contains("\"complete\": true"));
+
+        const QString same = pathOf(QStringLiteral("same.idx"));
+        prompter_->path(QStringLiteral("existingDirectory"), out);
+        editing::script(*prompter_, {"saveFileName=" + same, "report"});
+        trigger(window_.get(), kPackFolder);
+        // What the writer makes of the open file (one of its records has a stored offset that is not its place).
+        const Bytes repaired = serializeDatabase(loadDatabase(db.toStdString()));
+        QCOMPARE(editing::fileContent(same), QByteArray(reinterpret_cast<const char*>(repaired.data()),
+                                                        static_cast<qsizetype>(repaired.size())));
+        const Prompt untouched = prompter_->ofKind(QStringLiteral("report")).last();
+        QCOMPARE(untouched.title, QStringLiteral("Pack folder"));
+        QCOMPARE(untouched.text, QStringLiteral("Wrote 7 records to same.idx"));
+        QCOMPARE(untouched.detail, QStringLiteral("Every file is as it was extracted."));
+
+        QFile edited(out + QStringLiteral("/5-0x00000009.txt"));
+        QVERIFY(edited.open(QIODevice::WriteOnly));
+        edited.write("A new phrase");
+        edited.close();
+        const QString packed = pathOf(QStringLiteral("packed.idx"));
+        prompter_->path(QStringLiteral("existingDirectory"), out);
+        editing::script(*prompter_, {"saveFileName=" + packed, "report"});
+        trigger(window_.get(), kPackFolder);
+        const Prompt report = prompter_->ofKind(QStringLiteral("report")).last();
+        QCOMPARE(report.detail, QStringLiteral("replaced idx 5 gid 0x00000009: 13 -> 12 bytes"));
+        const Database result = loadDatabase(packed.toStdString());
+        QCOMPARE(result.records.size(), std::size_t(7));
+        QCOMPARE(decodedPayload(result.records[5]), bytesOf("A new phrase"));
+        QVERIFY(!window_->isModified());
+
+        // A folder without a manifest: the reason in a critical box, nothing written.
+        prompter_->path(QStringLiteral("existingDirectory"), pathOf(QString()));
+        editing::script(*prompter_, {"saveFileName=" + pathOf(QStringLiteral("none.idx")), "critical"});
+        trigger(window_.get(), kPackFolder);
+        QVERIFY(prompter_->ofKind(QStringLiteral("critical")).last().text.endsWith(QStringLiteral("holds no manifest.json")));
+        QVERIFY(!QFileInfo::exists(pathOf(QStringLiteral("none.idx"))));
+    }
+
+    // Pack folder... has an access key of its own in the File menu.
+    void packFolderHasItsOwnAccessKey() {
+        QMenu* file = nullptr;
+        for (QAction* a : window_->menuBar()->actions())
+            if (a->text() == QLatin1String("&File")) file = a->menu();
+        QVERIFY(file != nullptr);
+        int withP = 0;
+        for (QAction* a : file->actions()) {
+            const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+            if (amp >= 0 && a->text().mid(amp + 1, 1).toLower() == QLatin1String("p")) ++withP;
+        }
+        QCOMPARE(withP, 1);
     }
 };
 

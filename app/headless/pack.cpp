@@ -1,0 +1,446 @@
+#include "app/headless/pack.h"
+
+#include "app/headless/filenames.h"
+#include "app/headless/rawmanifest.h"
+#include "app/headless/workerthreads.h"
+#include "core/vocabulary.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tallow {
+
+std::uint8_t typeLetterForFileName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    if (ext == QLatin1String("png") || ext == QLatin1String("jpg") || ext == QLatin1String("gif") ||
+        ext == QLatin1String("bmp") || ext == QLatin1String("art"))
+        return 'p';
+    if (ext == QLatin1String("txt")) return 't';
+    if (ext == QLatin1String("atoms")) return 'a';
+    return 'b';
+}
+
+namespace {
+
+// A manifest larger than this is not read (a million records take about 300 MB).
+constexpr qint64 kMaxManifestSize = qint64(2) << 30;
+
+struct FolderHandle {
+    int fd = -1;
+    std::string realPath;  // the folder's own path with every link resolved
+    ~FolderHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct OpenedFile {
+    int fd = -1;
+    std::uint64_t size = 0;  // as it was when opened
+    bool missing = false;
+    QString error;  // a refusal, fit for a message
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Opens `name` inside the folder without blocking: a link is followed only when it leads to a
+// place inside the folder, and only regular files are accepted.
+void openInside(const FolderHandle& folder, const QString& name, OpenedFile& file) {
+    const QByteArray bytes = fileNameBytes(name);
+    // Opened as it is; only a link there (ELOOP with O_NOFOLLOW) needs a closer look.
+    file.fd = ::openat(folder.fd, bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    struct stat st {};
+    if (file.fd < 0 && errno == ELOOP && ::fstatat(folder.fd, bytes.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+        const std::string linkPath = folder.realPath + '/' + bytes.toStdString();
+        char* resolved = ::realpath(linkPath.c_str(), nullptr);
+        if (resolved == nullptr) {
+            if (errno == ENOENT) file.missing = true;
+            else file.error = QStringLiteral("%1: %2").arg(name, systemReason(errno));
+            return;
+        }
+        const std::string target(resolved);
+        std::free(resolved);
+        const std::string inside = folder.realPath == "/" ? "/" : folder.realPath + '/';
+        if (target.compare(0, inside.size(), inside) != 0) {
+            file.error = QStringLiteral("%1 is a link that leads outside the folder").arg(name);
+            return;
+        }
+        file.fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    }
+    if (file.fd < 0) {
+        if (errno == ENOENT) file.missing = true;
+        else file.error = QStringLiteral("%1: %2").arg(name, systemReason(errno));
+        return;
+    }
+    if (::fstat(file.fd, &st) != 0) {
+        file.error = QStringLiteral("%1: %2").arg(name, systemReason(errno));
+    } else if (!S_ISREG(st.st_mode)) {
+        file.error = QStringLiteral("%1: not a regular file").arg(name);
+    }
+    file.size = static_cast<std::uint64_t>(st.st_size);
+}
+
+QString overLimitText(const QString& name, std::uint64_t size) {
+    return QStringLiteral("%1: a payload of %2 bytes is over the format's limit of %3 bytes")
+        .arg(name, QString::number(size), QString::number(kMaxPayloadSize));
+}
+
+// Reads the whole regular file; false with `error` set.
+bool readWhole(OpenedFile& file, const QString& name, Bytes& out, QString& error) {
+    const std::uint64_t size = file.size;
+    if (size > kMaxPayloadSize) {
+        error = overLimitText(name, size);
+        return false;
+    }
+    // One byte more than the size, to see the end without growing; a file that grows while it
+    // is read is read to its end, within the limit.
+    out.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t done = 0;
+    bool grown = false;
+    for (;;) {
+        if (done == out.size()) {
+            if (out.size() >= kMaxPayloadSize + 1) break;
+            out.resize(std::min<std::uint64_t>(out.size() + 65536, kMaxPayloadSize + 1));
+            grown = true;
+        }
+        const ssize_t n = ::read(file.fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = QStringLiteral("could not read %1: %2").arg(name, systemReason(errno));
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    if (grown) out.shrink_to_fit();
+    if (done > kMaxPayloadSize) {
+        error = overLimitText(name, done);
+        return false;
+    }
+    return true;
+}
+
+QByteArray sha256Hex(const Bytes& bytes) {
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex();
+}
+
+bool readManifest(const FolderHandle& folder, const QString& dir, RawManifest& manifest, QString& error) {
+    const QString name = QStringLiteral("manifest.json");
+    OpenedFile file;
+    openInside(folder, name, file);
+    if (file.missing) {
+        error = QStringLiteral("%1 holds no manifest.json").arg(dir);
+        return false;
+    }
+    if (!file.error.isEmpty()) {
+        error = file.error;
+        return false;
+    }
+    if (file.size > static_cast<std::uint64_t>(kMaxManifestSize)) {
+        error = QStringLiteral("manifest.json is too large (%1 bytes)").arg(file.size);
+        return false;
+    }
+    Bytes bytes;
+    if (!readWhole(file, name, bytes, error)) return false;
+    if (!parseRawManifest(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), manifest, error))
+        return false;
+    if (!manifest.complete) {
+        error = QStringLiteral("the manifest lists only some records (\"complete\": false, an extraction with "
+                               "--filter or --type): it cannot be packed back");
+        return false;
+    }
+    return true;
+}
+
+// What a worker made of one manifest record.
+struct Slot {
+    bool missing = false;
+    bool edited = false;
+    std::uint64_t newSize = 0;
+    QString error;
+    Payload payload;
+};
+
+// Reads the manifest's files on every core; false when the work was cancelled.
+bool readRecordFiles(const FolderHandle& folder, const RawManifest& manifest, const PackOptions& options,
+                     const ProgressFn& progress, std::vector<Slot>& pieces) {
+    const std::size_t total = manifest.records.size();
+    pieces.resize(total);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::atomic<std::uint64_t> imageSize{25};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+
+    auto work = [&] {
+        for (;;) {
+            if (stop.load()) break;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= total) break;
+            const RawManifestRecord& entry = manifest.records[i];
+            Slot& slot = pieces[i];
+            OpenedFile file;
+            openInside(folder, entry.file, file);
+            Bytes bytes;
+            if (file.missing) {
+                slot.missing = true;
+                if (!options.dropMissing) slot.error = QStringLiteral("missing: %1").arg(entry.file);
+            } else if (file.error.isEmpty() && readWhole(file, entry.file, bytes, file.error)) {
+                if (imageSize.fetch_add(26 + bytes.size()) + 26 + bytes.size() > 0xFFFFFFFFull)
+                    slot.error = QStringLiteral("the packed database would pass 4 GiB (at %1)").arg(entry.file);
+                slot.newSize = bytes.size();
+                slot.edited = bytes.size() != entry.fileSize || sha256Hex(bytes) != entry.payloadSha256;
+                if (entry.flags & kFlagEnc)
+                    for (std::uint8_t& b : bytes) b ^= kEncMask;
+                slot.payload = Payload(std::move(bytes));
+            }
+            if (slot.error.isEmpty()) slot.error = file.error;
+            if (!slot.error.isEmpty()) {
+                std::lock_guard lock(mutex);
+                stop = true;
+                wake.notify_all();
+                break;
+            }
+            if (done.fetch_add(1) + 1 == total) {
+                std::lock_guard lock(mutex);
+                wake.notify_all();
+            }
+        }
+    };
+
+    unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
+    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::min<std::size_t>(total, 64))));
+    WorkerThreads workers([&] {
+        std::lock_guard lock(mutex);
+        stop = true;
+        wake.notify_all();
+    });
+    bool cancelled = false;
+    if (total > 0) {
+        for (unsigned t = 0; t < threads && workers.start(work); ++t) {
+        }
+        if (workers.started() == 0) workers.run(work);
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                wake.wait_for(lock, std::chrono::milliseconds(100),
+                              [&] { return stop.load() || done.load() == total; });
+            }
+            const bool finished = stop.load() || done.load() == total;
+            if (progress && !progress(done.load(), total) && !finished) {
+                cancelled = true;
+                stop = true;
+            }
+            if (finished || cancelled) break;
+        }
+    }
+    workers.join();
+    workers.rethrow();
+    return !cancelled;
+}
+
+// The plain names of the folder that the manifest does not name, in byte order; hidden
+// names and the manifests themselves are passed over.
+bool unlistedNames(const FolderHandle& folder, const RawManifest& manifest, std::vector<QString>& names,
+                   QString& error) {
+    std::set<QByteArray> listed;
+    for (const RawManifestRecord& r : manifest.records) listed.insert(fileNameBytes(r.file));
+    listed.insert("manifest.json");
+    listed.insert("manifest.csv");
+    const int copy = ::dup(folder.fd);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (dir == nullptr) {
+        error = QStringLiteral("could not read the folder: %1").arg(systemReason(errno));
+        if (copy >= 0) ::close(copy);
+        return false;
+    }
+    ::rewinddir(dir);
+    std::vector<QByteArray> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const QByteArray name(entry->d_name);
+        if (listed.count(name) == 0) found.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    for (const QByteArray& name : found) names.push_back(fileNameFromBytes(name));
+    return true;
+}
+
+// The gid named in "…-0xGID.EXT", if any.
+bool gidFromName(const QString& name, std::uint32_t& gid) {
+    static const QRegularExpression pattern(QStringLiteral("-0x([0-9A-Fa-f]{1,8})\\.[^.]*$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch()) return false;
+    bool ok = false;
+    gid = match.captured(1).toUInt(&ok, 16);
+    return ok;
+}
+
+bool addUnlisted(const FolderHandle& folder, const std::vector<QString>& names, PackResult& result) {
+    Database& db = result.database;
+    std::uint64_t nextGid = 0;
+    for (const Record& r : db.records) nextGid = std::max<std::uint64_t>(nextGid, std::uint64_t(r.gid) + 1);
+    std::uint64_t imageSize = 25;
+    for (const Record& r : db.records) imageSize += 26 + r.payload.size();
+    for (const QString& name : names) {
+        OpenedFile file;
+        openInside(folder, name, file);
+        if (file.missing) continue;  // gone since the folder was read
+        Bytes bytes;
+        if (!file.error.isEmpty() || !readWhole(file, name, bytes, file.error)) {
+            result.error = file.error;
+            return false;
+        }
+        imageSize += 26 + bytes.size();
+        if (imageSize > 0xFFFFFFFFull) {
+            result.error = QStringLiteral("the packed database would pass 4 GiB (at %1)").arg(name);
+            return false;
+        }
+        std::uint32_t gid = 0;
+        if (!gidFromName(name, gid)) {
+            if (nextGid > 0xFFFFFFFFull) {
+                result.error = QStringLiteral("%1: no gid is left above the largest one").arg(name);
+                return false;
+            }
+            gid = static_cast<std::uint32_t>(nextGid);
+        }
+        nextGid = std::max<std::uint64_t>(nextGid, std::uint64_t(gid) + 1);
+        const std::uint8_t letter = typeLetterForFileName(name);
+        PackAdded added{name, db.records.size(), gid, letter, bytes.size()};
+        db.records.push_back(makeRecord(gid, letter, Payload(std::move(bytes))));
+        result.added.push_back(std::move(added));
+    }
+    return true;
+}
+
+PackResult packChecked(const QString& dir, const PackOptions& options, const ProgressFn& progress) {
+    PackResult result;
+    FolderHandle folder;
+    const QByteArray path = fileNameBytes(dir);
+    folder.fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd < 0) {
+        result.error = QStringLiteral("could not open %1: %2").arg(dir, systemReason(errno));
+        return result;
+    }
+    char* real = ::realpath(path.constData(), nullptr);
+    if (real == nullptr) {
+        result.error = QStringLiteral("could not open %1: %2").arg(dir, systemReason(errno));
+        return result;
+    }
+    folder.realPath = real;
+    std::free(real);
+
+    RawManifest manifest;
+    if (!readManifest(folder, dir, manifest, result.error)) return result;
+
+    std::vector<Slot> pieces;
+    if (!readRecordFiles(folder, manifest, options, progress, pieces)) {
+        result.cancelled = true;
+        return result;
+    }
+    for (const Slot& slot : pieces) {
+        if (!slot.error.isEmpty()) {
+            result.error = slot.error;
+            return result;
+        }
+    }
+
+    Database& db = result.database;
+    db.header = manifest.header;
+    db.valid = true;
+    db.records.reserve(manifest.records.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const RawManifestRecord& entry = manifest.records[i];
+        Slot& slot = pieces[i];
+        if (slot.missing) {
+            result.dropped.push_back({entry.index, entry.gid, entry.file});
+            continue;
+        }
+        if (slot.edited) result.replaced.push_back({entry.index, entry.gid, entry.file, entry.fileSize, slot.newSize});
+        Record r;
+        r.gid = entry.gid;
+        r.flags = entry.flags;
+        r.aux1 = entry.aux1;
+        r.aux2 = entry.aux2;
+        r.offset = entry.offset;
+        r.length = static_cast<std::uint32_t>(slot.payload.size());
+        r.payload = std::move(slot.payload);
+        db.records.push_back(std::move(r));
+    }
+    pieces.clear();
+
+    std::vector<QString> unlisted;
+    if (!unlistedNames(folder, manifest, unlisted, result.error)) return result;
+    if (options.add) {
+        if (!addUnlisted(folder, unlisted, result)) return result;
+    } else {
+        result.unlisted = std::move(unlisted);
+    }
+    result.notes = std::move(manifest.notes);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace
+
+PackResult packFolder(const QString& dir, const PackOptions& options, const ProgressFn& progress) {
+    try {
+        return packChecked(dir, options, progress);
+    } catch (const std::bad_alloc&) {
+        PackResult result;
+        result.error = QStringLiteral("could not pack %1: not enough memory").arg(dir);
+        return result;
+    } catch (const std::exception& e) {
+        PackResult result;
+        result.error = QStringLiteral("could not pack %1: %2").arg(dir, QString::fromLocal8Bit(e.what()));
+        return result;
+    }
+}
+
+QStringList packReportLines(const PackResult& result) {
+    QStringList lines;
+    const auto gid = [](std::uint32_t g) { return QString::fromStdString(gidText(g)); };
+    for (const PackReplaced& r : result.replaced)
+        lines << QStringLiteral("replaced idx %1 gid %2: %3 -> %4 bytes")
+                     .arg(r.index)
+                     .arg(gid(r.gid))
+                     .arg(r.oldSize)
+                     .arg(r.newSize);
+    for (const PackDropped& d : result.dropped)
+        lines << QStringLiteral("dropped (missing): %1 (idx %2 gid %3)").arg(d.file, QString::number(d.index), gid(d.gid));
+    for (const QString& name : result.unlisted) lines << QStringLiteral("not in the manifest: %1").arg(name);
+    for (const PackAdded& a : result.added)
+        lines << QStringLiteral("added %1 as idx %2 gid %3 (%4, %5 bytes)")
+                     .arg(a.file, QString::number(a.index), gid(a.gid), QString::fromStdString(typeName(a.typeLetter)),
+                          QString::number(a.size));
+    return lines;
+}
+
+}  // namespace tallow
