@@ -122,6 +122,7 @@ void MainWindow::buildFileMenu() {
     QAction* exportSqlite = makeAction(QStringLiteral("Export as SQ&Lite..."), &MainWindow::onExportSqlite);
     QAction* merge = makeAction(QStringLiteral("&Merge files into current..."), &MainWindow::onMerge);
     QAction* harvest = makeAction(QStringLiteral("&Harvest newer DB into current..."), &MainWindow::onHarvest);
+    QAction* compare = makeAction(QStringLiteral("Com&pare with..."), &MainWindow::onCompare);
     QAction* quit = new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("&Quit"), this);
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
@@ -141,6 +142,7 @@ void MainWindow::buildFileMenu() {
     file->addSeparator();
     file->addAction(merge);
     file->addAction(harvest);
+    file->addAction(compare);
     file->addSeparator();
     file->addAction(quit);
 }
