@@ -220,6 +220,8 @@ downconvert --keep-binary @F/sa|@F/sample.idx
 merge out.idx a.idx b.idx @F/se|@F/second.idx
 list @F/sample.idx --type |a b l p t
 repair a.idx b.idx |
+diff @F/sample.idx @F/se|@F/second.idx
+diff --type |a b l p t
 EOF_CASES
 all_commands=$(complete_line "")
 while read -r name; do
