@@ -166,9 +166,14 @@ public:
         endResetModel();
     }
 
+    // The entry of a row, or null; never one whose indexes name no record (which only a change
+    // to the document made outside its undo steps could cause before the next comparison).
     const DiffEntry* entryAt(int row) const {
         if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
-        return &(*entries_)[rows_[static_cast<std::size_t>(row)]];
+        const DiffEntry* e = &(*entries_)[rows_[static_cast<std::size_t>(row)]];
+        if (e->aIndex != kNoRecord && e->aIndex >= a_->records.size()) return nullptr;
+        if (e->bIndex != kNoRecord && e->bIndex >= b_->records.size()) return nullptr;
+        return e;
     }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
