@@ -19,7 +19,6 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-
 namespace tallow {
 
 namespace {
@@ -30,20 +29,20 @@ constexpr int kMaxHighlights = 4096;  // runs per pane; beyond that the panes wo
 
 const char* signOf(DiffKind kind) {
     switch (kind) {
-    case DiffKind::Removed: return "-";
-    case DiffKind::Added: return "+";
-    case DiffKind::Changed: return "~";
-    case DiffKind::Moved: return ">";
+        case DiffKind::Removed: return "-";
+        case DiffKind::Added: return "+";
+        case DiffKind::Changed: return "~";
+        case DiffKind::Moved: return ">";
     }
     return "?";
 }
 
 QString kindName(DiffKind kind) {
     switch (kind) {
-    case DiffKind::Removed: return QStringLiteral("removed");
-    case DiffKind::Added: return QStringLiteral("added");
-    case DiffKind::Changed: return QStringLiteral("changed");
-    case DiffKind::Moved: return QStringLiteral("moved");
+        case DiffKind::Removed: return QStringLiteral("removed");
+        case DiffKind::Added: return QStringLiteral("added");
+        case DiffKind::Changed: return QStringLiteral("changed");
+        case DiffKind::Moved: return QStringLiteral("moved");
     }
     return QString();
 }
@@ -133,10 +132,10 @@ Ranges lineRanges(const QString& mine, const QString& theirs) {
 QColor diffKindColour(DiffKind kind, const QPalette& palette) {
     QColor colour;
     switch (kind) {
-    case DiffKind::Removed: colour = QColor(170, 0, 0); break;
-    case DiffKind::Added: colour = QColor(0, 120, 0); break;
-    case DiffKind::Changed: colour = QColor(150, 110, 0); break;
-    case DiffKind::Moved: colour = QColor(45, 95, 184); break;
+        case DiffKind::Removed: colour = QColor(170, 0, 0); break;
+        case DiffKind::Added: colour = QColor(0, 120, 0); break;
+        case DiffKind::Changed: colour = QColor(150, 110, 0); break;
+        case DiffKind::Moved: colour = QColor(45, 95, 184); break;
     }
     // On a dark theme the same hues, lighter, so that they stay readable.
     if (palette.color(QPalette::Base).lightness() < 128) colour = colour.lighter(190);
@@ -189,16 +188,17 @@ public:
         if (role == Qt::ForegroundRole) return diffKindColour(e->kind, palette_);
         if (role == Qt::TextAlignmentRole)
             return index.column() == ColA || index.column() == ColB ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                                                     : int(Qt::AlignLeft | Qt::AlignVCenter);
+                                                                    : int(Qt::AlignLeft | Qt::AlignVCenter);
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
         const Record& r = e->bIndex != kNoRecord ? b_->records[e->bIndex] : a_->records[e->aIndex];
         switch (index.column()) {
-        case ColSign: return role == Qt::AccessibleTextRole ? kindName(e->kind) : QString::fromLatin1(signOf(e->kind));
-        case ColKind: return kindName(e->kind);
-        case ColGid: return QString::fromStdString(gidText(r.gid));
-        case ColA: return indexText(e->aIndex);
-        case ColB: return indexText(e->bIndex);
-        case ColWhat: return whatText(*e);
+            case ColSign:
+                return role == Qt::AccessibleTextRole ? kindName(e->kind) : QString::fromLatin1(signOf(e->kind));
+            case ColKind: return kindName(e->kind);
+            case ColGid: return QString::fromStdString(gidText(r.gid));
+            case ColA: return indexText(e->aIndex);
+            case ColB: return indexText(e->bIndex);
+            case ColWhat: return whatText(*e);
         }
         return {};
     }
@@ -214,7 +214,8 @@ public:
 private:
     QString whatText(const DiffEntry& e) const {
         if (e.kind != DiffKind::Changed)
-            return QString::fromStdString(typeName(e.kind == DiffKind::Removed ? a_->records[e.aIndex] : b_->records[e.bIndex]));
+            return QString::fromStdString(
+                typeName(e.kind == DiffKind::Removed ? a_->records[e.aIndex] : b_->records[e.bIndex]));
         // What differs, each with how: "payload (length 11 -> 12), flags 0x0074 -> 0x0474, offset".
         const Record& x = a_->records[e.aIndex];
         const Record& y = b_->records[e.bIndex];
@@ -226,7 +227,9 @@ private:
             parts << part;
         }
         if (e.what & kDiffFlags)
-            parts << QStringLiteral("flags 0x%1 -> 0x%2").arg(x.flags, 4, 16, QChar(u'0')).arg(y.flags, 4, 16, QChar(u'0'));
+            parts << QStringLiteral("flags 0x%1 -> 0x%2")
+                         .arg(x.flags, 4, 16, QChar(u'0'))
+                         .arg(y.flags, 4, 16, QChar(u'0'));
         if (e.what & kDiffOffset) parts << QStringLiteral("offset");
         return parts.join(QStringLiteral(", "));
     }
@@ -290,8 +293,9 @@ ComparisonView::ComparisonView(const AtomTable& atoms, QWidget* parent) : QWidge
             edit->setReadOnly(true);
             edit->setLineWrapMode(QPlainTextEdit::NoWrap);
             edit->setFont(fixed);
-            edit->setAccessibleName(QStringLiteral("%1 of %2").arg(QLatin1String(paneNames[p]),
-                                                                     s == SideA ? QStringLiteral("A") : QStringLiteral("B")));
+            edit->setAccessibleName(
+                QStringLiteral("%1 of %2")
+                    .arg(QLatin1String(paneNames[p]), s == SideA ? QStringLiteral("A") : QStringLiteral("B")));
             sides_[p][s] = edit;
             pair->addWidget(edit);
         }
@@ -299,7 +303,8 @@ ComparisonView::ComparisonView(const AtomTable& atoms, QWidget* parent) : QWidge
         for (int s = 0; s < 2; ++s) {
             QPlainTextEdit* mine = sides_[p][s];
             QPlainTextEdit* theirs = sides_[p][1 - s];
-            connect(mine->verticalScrollBar(), &QScrollBar::valueChanged, theirs->verticalScrollBar(), &QScrollBar::setValue);
+            connect(mine->verticalScrollBar(), &QScrollBar::valueChanged, theirs->verticalScrollBar(),
+                    &QScrollBar::setValue);
             connect(mine->horizontalScrollBar(), &QScrollBar::valueChanged, theirs->horizontalScrollBar(),
                     &QScrollBar::setValue);
         }
@@ -417,10 +422,12 @@ void ComparisonView::showCurrent() {
     }
     const Record* a = e->aIndex != kNoRecord ? &a_->records[e->aIndex] : nullptr;
     const Record* b = e->bIndex != kNoRecord ? &b_->records[e->bIndex] : nullptr;
-    sideNames_[SideA]->setText(a ? QStringLiteral("A: idx %1 (gid %2)").arg(e->aIndex).arg(QString::fromStdString(gidText(a->gid)))
-                                 : QStringLiteral("A: (not held)"));
-    sideNames_[SideB]->setText(b ? QStringLiteral("B: idx %1 (gid %2)").arg(e->bIndex).arg(QString::fromStdString(gidText(b->gid)))
-                                 : QStringLiteral("B: (not held)"));
+    sideNames_[SideA]->setText(
+        a ? QStringLiteral("A: idx %1 (gid %2)").arg(e->aIndex).arg(QString::fromStdString(gidText(a->gid)))
+          : QStringLiteral("A: (not held)"));
+    sideNames_[SideB]->setText(
+        b ? QStringLiteral("B: idx %1 (gid %2)").arg(e->bIndex).arg(QString::fromStdString(gidText(b->gid)))
+          : QStringLiteral("B: (not held)"));
     showRecords(a, b);
 }
 
@@ -441,9 +448,8 @@ void ComparisonView::showRecords(const Record* a, const Record* b) {
         const Record* r = records[s];
         if (r == nullptr) continue;
         bytes[s] = decodedPayload(*r);
-        texts[AtomsPane][s] = r->typeLetter() == 'a'
-                                  ? QString::fromStdString(atomsPaneText(bytes[s], atoms_))
-                                  : QStringLiteral("(not an atom record)");
+        texts[AtomsPane][s] = r->typeLetter() == 'a' ? QString::fromStdString(atomsPaneText(bytes[s], atoms_))
+                                                     : QStringLiteral("(not an atom record)");
         texts[TextPane][s] = r->typeLetter() == 't' ? textOf(bytes[s]) : QStringLiteral("(not a text record)");
         texts[HexPane][s] = QString::fromLatin1(hexDump(bytes[s], kHexLimit));
     }
@@ -459,7 +465,8 @@ void ComparisonView::showRecords(const Record* a, const Record* b) {
             if (records[0] != nullptr && records[1] != nullptr) {
                 if (p == HexPane) ranges = hexRanges(bytes[s], bytes[1 - s], texts[p][s]);
                 if (p == TextPane && records[s]->typeLetter() == 't') ranges = textRanges(bytes[s], bytes[1 - s]);
-                if (p == AtomsPane && records[s]->typeLetter() == 'a') ranges = lineRanges(texts[p][s], texts[p][1 - s]);
+                if (p == AtomsPane && records[s]->typeLetter() == 'a')
+                    ranges = lineRanges(texts[p][s], texts[p][1 - s]);
             }
             QList<QTextEdit::ExtraSelection> selections;
             const int end = edit->document()->characterCount() - 1;

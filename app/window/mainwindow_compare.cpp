@@ -32,7 +32,7 @@ public:
         } else {
             record_ = other.records[entry.bIndex];
             index_ = kind_ == DiffKind::Added ? static_cast<int>(window.database().records.size())
-                                               : static_cast<int>(entry.aIndex);
+                                              : static_cast<int>(entry.aIndex);
         }
     }
 
@@ -64,9 +64,10 @@ public:
 
 private:
     static QString stepText(const Database& db, const DiffEntry& entry, const Database& other) {
-        const std::uint32_t gid = entry.aIndex != kNoRecord ? db.records[entry.aIndex].gid : other.records[entry.bIndex].gid;
-        const int index = entry.kind == DiffKind::Added ? static_cast<int>(db.records.size())
-                                                         : static_cast<int>(entry.aIndex);
+        const std::uint32_t gid =
+            entry.aIndex != kNoRecord ? db.records[entry.aIndex].gid : other.records[entry.bIndex].gid;
+        const int index =
+            entry.kind == DiffKind::Added ? static_cast<int>(db.records.size()) : static_cast<int>(entry.aIndex);
         return QStringLiteral("Take B's version of ") + recordName(index, gid);
     }
 
@@ -90,8 +91,8 @@ void MainWindow::onCompare() {
         return loadDatabase(fileNameBytes(path).toStdString());
     }));
     if (!other->valid) {
-        m_prompter->critical(kTitle, fileProblemText(shownFileName(path),
-                                                     shownFileName(fileNameFromBytes(other->error))));
+        m_prompter->critical(kTitle,
+                             fileProblemText(shownFileName(path), shownFileName(fileNameFromBytes(other->error))));
         return;
     }
     compareWith(std::move(other), name);

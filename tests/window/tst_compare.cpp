@@ -66,9 +66,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(view()->isVisible(), kWaitMs);
     }
 
-    QString column(int row, int col) const {
-        return view()->list()->model()->index(row, col).data().toString();
-    }
+    QString column(int row, int col) const { return view()->list()->model()->index(row, col).data().toString(); }
 
     // Chooses the listed difference for this gid.
     void choose(std::uint32_t gid) {
@@ -154,10 +152,14 @@ private slots:
             const Ranges lines = view()->highlights(ComparisonView::AtomsPane, side);
             QVERIFY(!lines.isEmpty());
             const QString text = paneText(ComparisonView::AtomsPane, side);
-            const QString other = paneText(ComparisonView::AtomsPane,
-                                           side == ComparisonView::SideA ? ComparisonView::SideB : ComparisonView::SideA);
-            for (const auto& [start, length] : lines)
-                QVERIFY(!other.split(u'\n').contains(text.mid(start, length).chopped(text.mid(start, length).endsWith(u'\n'))));
+            const auto otherSide = side == ComparisonView::SideA ? ComparisonView::SideB : ComparisonView::SideA;
+            const QStringList otherLines = paneText(ComparisonView::AtomsPane, otherSide).split(u'\n');
+            // Every highlighted line is one the other side does not hold.
+            for (const auto& [start, length] : lines) {
+                QString line = text.mid(start, length);
+                if (line.endsWith(u'\n')) line.chop(1);
+                QVERIFY2(!otherLines.contains(line), qPrintable(line));
+            }
         }
 
         // A record only one side holds shows alone.
@@ -171,9 +173,12 @@ private slots:
         QTest::addColumn<quint32>("gid");
         QTest::addColumn<QList<quint32>>("gidsAfter");
         QTest::addColumn<QString>("step");
-        QTest::newRow("changed") << 2u << QList<quint32>{1, 2, 3, 4} << QStringLiteral("Take B's version of idx 1 (gid 0x00000002)");
-        QTest::newRow("added") << 5u << QList<quint32>{1, 2, 3, 4, 5} << QStringLiteral("Take B's version of idx 4 (gid 0x00000005)");
-        QTest::newRow("removed") << 4u << QList<quint32>{1, 2, 3} << QStringLiteral("Take B's version of idx 3 (gid 0x00000004)");
+        QTest::newRow("changed") << 2u << QList<quint32>{1, 2, 3, 4}
+                                 << QStringLiteral("Take B's version of idx 1 (gid 0x00000002)");
+        QTest::newRow("added") << 5u << QList<quint32>{1, 2, 3, 4, 5}
+                               << QStringLiteral("Take B's version of idx 4 (gid 0x00000005)");
+        QTest::newRow("removed") << 4u << QList<quint32>{1, 2, 3}
+                                 << QStringLiteral("Take B's version of idx 3 (gid 0x00000004)");
     }
 
     void takeBsVersionIsOneUndoableStep() {
