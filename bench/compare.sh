@@ -71,6 +71,25 @@ row "save over" "$(mean "$bin/tallowmere-cli repair $a $out" "cp $b $out")" \
   "$(mean "cp $a $data/x.idx && sync $data/x.idx")" 1.3
 if [[ ${BENCH_ONLY:-} == save ]]; then rm -f "$out" "$data/x.idx" "$out".*.bak* "$data/h.csv"; exit 0; fi
 row merge "$(mean "$bin/tallowmere-cli merge -o $out $a $b")" "$(mean "cat $a $b > /dev/null; cp $a $data/x.idx")" 3
+# diff against a copy of A with one record in a hundred edited (its first payload byte flipped),
+# against loading both files with info; its memory against the two files.
+edited="$data/a-edited.idx"
+[[ -f "$edited" ]] || python3 - "$a" "$edited" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+pos, n = 25, 0
+while pos + 26 <= len(data):
+    length = struct.unpack_from("<I", data, pos + 8)[0]
+    if n % 100 == 0 and length > 0 and pos + 26 < len(data):
+        data[pos + 26] ^= 0xFF
+    pos, n = pos + 26 + length, n + 1
+open(sys.argv[2], "wb").write(data)
+PY
+row diff "$(mean "$bin/tallowmere-cli diff --brief $a $edited >/dev/null; true")" \
+  "$(mean "$bin/tallowmere-cli info $a >/dev/null; $bin/tallowmere-cli info $edited >/dev/null")" 1.5
+rss=$( { /usr/bin/time -f "%M" "$bin/tallowmere-cli" diff --brief "$a" "$edited" >/dev/null || true; } 2>&1 | tail -1)
+awk -v r="$rss" -v s="$(( $(stat -c %s "$a") + $(stat -c %s "$edited") ))" \
+  'BEGIN { x = r * 1024 / s; printf "| diff RSS     | %7.0f MB | files %4.0f MB | %5.2fx | <= 1.25x | %s |\n", r/1024, s/1048576, x, (x <= 1.25 ? "met" : "missed") }'
 rss=$( { /usr/bin/time -f "%M" "$bin/tallowmere-cli" info "$a" >/dev/null; } 2>&1 | tail -1)
 awk -v r="$rss" -v s="$(stat -c %s "$a")" \
   'BEGIN { x = r * 1024 / s; printf "| peak RSS     | %7.0f MB |  file %4.0f MB | %5.2fx | <= 1.25x | %s |\n", r/1024, s/1048576, x, (x <= 1.25 ? "met" : "missed") }'

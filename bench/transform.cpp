@@ -2,6 +2,7 @@
 // share about half their gids, with the payload mix of a real client database; and merges
 // of 200,000 records whose gids were picked to pile up in one corner of a hashed gid table.
 #include "core/vocabulary.h"
+#include "transform/diff.h"
 #include "transform/era.h"
 #include "transform/harvest.h"
 #include "transform/merge.h"
@@ -211,6 +212,58 @@ void BM_Merge200k(benchmark::State& state) {
     state.counters["collisions"] = static_cast<double>(collisions);
 }
 BENCHMARK(BM_Merge200k)->ArgName("crafted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first database against a copy of it in which 1% of the records were edited (other
+// payload and flags, so some sizes change too).
+const Database& onePercentEdited() {
+    static const Database edited = [] {
+        const Database& a = databases().current;
+        std::mt19937 rng(77);
+        std::vector<Shape> shapes;
+        shapes.reserve(a.records.size());
+        for (const Record& r : a.records) {
+            if (rng() % 100 == 0) {
+                const std::uint16_t flags = randomFlags(rng);
+                shapes.push_back({r.gid, flags, randomPayload(rng, flags)});
+            } else {
+                shapes.push_back({r.gid, r.flags, r.payload.toBytes()});
+            }
+        }
+        return assemble(shapes);
+    }();
+    return edited;
+}
+
+void BM_Diff(benchmark::State& state) {
+    const Database& a = databases().current;
+    const Database& b = onePercentEdited();
+    DiffOptions options;
+    options.reportMoved = state.range(0) != 0;
+    std::uint64_t changed = 0;
+    for (auto _ : state) {
+        DatabaseDiff diff = diffDatabases(a, b, options);
+        changed = diff.changed;
+        benchmark::DoNotOptimize(diff.entries.data());
+    }
+    state.counters["changed"] = static_cast<double>(changed);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(2 * kRecords));
+}
+BENCHMARK(BM_Diff)->ArgName("order")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Comparing the two 100,000-record inputs above: crafted gids must cost what plain ones do.
+void BM_Diff200k(benchmark::State& state) {
+    const bool crafted = state.range(0) != 0;
+    const MergeInputs& inputs = twoHundredThousand(crafted);
+    std::uint64_t added = 0;
+    for (auto _ : state) {
+        DatabaseDiff diff = diffDatabases(inputs.first, inputs.second);
+        added = diff.added;
+        benchmark::DoNotOptimize(diff.entries.data());
+    }
+    state.SetLabel(crafted ? "crafted gids" : "consecutive gids");
+    state.counters["added"] = static_cast<double>(added);
+}
+BENCHMARK(BM_Diff200k)->ArgName("crafted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Harvest(benchmark::State& state) {
     const Pair& dbs = databases();

@@ -72,6 +72,16 @@ public:
         }
     }
 
+    // Where the position of `gid` is stored, for a caller that moves it on; null when the gid
+    // is not in the table. The stored value must stay below kNone.
+    std::uint32_t* findPosition(std::uint32_t gid) {
+        for (std::size_t i = home(gid);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.position == kNone) return nullptr;
+            if (s.gid == gid) return &s.position;
+        }
+    }
+
     // A seed that differs from run to run (and from table to table).
     static std::uint64_t randomSeed();
 

@@ -8,6 +8,7 @@
 #include "app/window/pictureview.h"
 #include "atoms/atomtable.h"
 #include "core/database.h"
+#include "transform/diff.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -36,6 +37,7 @@ class QUndoStack;
 
 namespace tallow {
 
+class ComparisonView;
 class PaneFindBar;
 class PictureWork;
 struct PictureResult;
@@ -107,6 +109,8 @@ public:
     QUndoStack* undoStack() const { return m_undoStack; }
     // The database indexes of the selected rows, ascending.
     std::vector<int> selectedRecordIndexes() const;
+    // The comparison beside the table while one is shown (null otherwise).
+    ComparisonView* comparisonView() const { return m_comparison; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -144,6 +148,8 @@ private slots:
     void onExtractRecords();
     void onExportSqlite();
     void onPackFolder();
+    // File > Compare with...: the differences from another database, beside the table.
+    void onCompare();
 
 private:
     void buildUi();
@@ -273,6 +279,16 @@ private:
     QAction* m_addAction = nullptr;
     QAction* m_revertAction = nullptr;
     QAction* m_copyAction = nullptr;
+
+    // Comparing with another database: shows (or refreshes) the view for `other`, compares
+    // again once the document changed, closes the view, applies B's version of one record.
+    void compareWith(std::shared_ptr<const Database> other, const QString& name);
+    void compareAgainLater();
+    void closeComparison();
+    void takeFromComparison(const DiffEntry& entry);
+    ComparisonView* m_comparison = nullptr;
+    QWidget* m_comparedInspector = nullptr;  // the inspector while the comparison has its place
+    bool m_compareQueued = false;
 };
 
 // The text of a box about a file that failed: the reason, with the file named when the

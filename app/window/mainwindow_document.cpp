@@ -51,6 +51,7 @@ void MainWindow::openDatabase(const QString& path) {
                                             shownFileName(fileNameFromBytes(opened.database.error))));
         return;
     }
+    closeComparison();  // it compared the document that is now replaced
     m_database = std::move(opened.database);
     m_notes = std::move(opened.notes);
     m_filePath = path;

@@ -248,6 +248,8 @@ hexdump -- -weird.idx |
 pa|pack
 pack --dr|--drop-missing
 extract --ra|--raw
+diff @F/sample.idx @F/se|@F/second.idx
+diff --type |a b l p t
 EOF_CASES
 all_commands=$(complete_line "")
 while read -r name; do
