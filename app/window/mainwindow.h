@@ -284,6 +284,7 @@ private:
     // again once the document changed, closes the view, applies B's version of one record.
     void compareWith(std::shared_ptr<const Database> other, const QString& name);
     void compareAgainLater();
+    void runQueuedComparison();
     void closeComparison();
     void takeFromComparison(const DiffEntry& entry);
     ComparisonView* m_comparison = nullptr;

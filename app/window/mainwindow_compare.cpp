@@ -137,9 +137,21 @@ void MainWindow::compareAgainLater() {
     m_comparison->documentChanged();
     if (m_compareQueued) return;
     m_compareQueued = true;
+    runQueuedComparison();
+}
+
+void MainWindow::runQueuedComparison() {
     QTimer::singleShot(0, this, [this] {
+        if (m_comparison == nullptr) {
+            m_compareQueued = false;
+            return;
+        }
+        // Not inside other whole-database work (a save, a merge's reading): after it.
+        if (busyWorkRunning()) {
+            QTimer::singleShot(50, this, &MainWindow::runQueuedComparison);
+            return;
+        }
         m_compareQueued = false;
-        if (m_comparison == nullptr) return;
         compareWith(m_comparison->other(), m_comparison->otherName());
     });
 }
