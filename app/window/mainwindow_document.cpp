@@ -12,9 +12,9 @@
 #include "app/window/savetarget.h"
 #include "app/window/undocommands.h"
 #include "core/reader.h"
+#include "core/safefile.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
-#include "core/safefile.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
