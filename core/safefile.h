@@ -94,3 +94,29 @@ bool moveIntoPlace(int fromDir, const std::string& from, int toDir, const std::s
 #endif
 
 }  // namespace tallow
+
+// ---- Whether a file is still the one that was read ----
+
+namespace tallow {
+
+// What identifies one version of a file: where it lives (device and inode), its size and its
+// modification time to the nanosecond. A file replaced by a rename, rewritten, grown, cut or
+// touched gets another stamp.
+struct FileStamp {
+    bool exists = false;  // false: nothing (or no file that could be looked at) is there
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of what `path` names now, a link followed as saves follow it.
+FileStamp fileStamp(const std::string& path);
+
+// True when `path` no longer holds the version `known` describes: another stamp, or gone.
+bool fileChangedSince(const std::string& path, const FileStamp& known);
+
+}  // namespace tallow

@@ -1,6 +1,7 @@
 #include "core/vocabulary.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 namespace tallow {
@@ -63,6 +64,13 @@ ByteView decodedView(const Record& r, Bytes& scratch) {
     scratch.assign(r.payload.begin(), r.payload.end());  // reuses the scratch's capacity
     for (auto& b : scratch) b ^= kEncMask;
     return scratch;
+}
+
+Payload payloadFromDecoded(std::uint16_t flags, Payload decoded) {
+    if (!(flags & kFlagEnc)) return decoded;
+    Bytes coded = decoded.toBytes();
+    for (auto& b : coded) b ^= kEncMask;
+    return Payload(std::move(coded));
 }
 
 std::string_view pictureKind(ByteView b) {

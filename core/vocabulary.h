@@ -34,6 +34,10 @@ Bytes decodedPayload(const Record& r);
 // decoded bytes otherwise. The view stays valid while the record and `scratch` live.
 ByteView decodedView(const Record& r, Bytes& scratch);
 
+// The stored form of a record's decoded content under the flags word `flags`: coded when the
+// enc bit is set, so that decodedPayload of the result gives `decoded` back.
+Payload payloadFromDecoded(std::uint16_t flags, Payload decoded);
+
 // "JG-art", "GIF", "JPEG", "BMP", "PNG", or an empty view for none.
 std::string_view pictureKind(ByteView bytes);
 

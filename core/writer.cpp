@@ -134,4 +134,16 @@ bool saveDatabaseWithSidecars(const Database& db, const std::string& path, const
     return ok;
 }
 
+void adoptWrittenLayout(Database& db, const std::string& path) {
+    std::uint64_t position = kFileHeaderSize;
+    for (Record& r : db.records) {
+        r.length = static_cast<std::uint32_t>(r.payload.size());
+        r.offset = static_cast<std::uint32_t>(position);
+        r.filePos = static_cast<std::uint32_t>(position);
+        position += kRecordHeaderSize + r.payload.size();
+    }
+    db.issues.clear();
+    db.path = path;
+}
+
 }  // namespace tallow

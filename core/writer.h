@@ -35,4 +35,10 @@ bool saveDatabase(const Database& db, const std::string& path, std::string* back
 bool saveDatabaseWithSidecars(const Database& db, const std::string& path, const std::vector<std::string>& sideSuffixes,
                               std::string* backupPath, std::vector<std::string>* sideBackupPaths, std::string* error);
 
+// After `db` was written to `path`: its records' stored fields become what the file now holds
+// (each length its payload size, each offset and file position its place in the file), the
+// reader's issues go (the file written has none) and `path` names the file, as if the file
+// had just been read.
+void adoptWrittenLayout(Database& db, const std::string& path);
+
 }  // namespace tallow

@@ -95,7 +95,7 @@ QByteArray serializeNotes(const NotesMap& notes) {
     return out;
 }
 
-bool saveNotesFile(const QString& sidecarPath, const NotesMap& notes) {
+bool saveNotesFile(const QString& sidecarPath, const NotesMap& notes, QString* error) {
     if (sidecarPath.isEmpty()) return false;
     const QByteArray content = serializeNotes(notes);
     ReplaceRequest request;
@@ -105,10 +105,13 @@ bool saveNotesFile(const QString& sidecarPath, const NotesMap& notes) {
                                              static_cast<std::size_t>(content.size()));
     };
     ReplaceResult result;
-    return replaceFileSafely(request, result);
+    const bool ok = replaceFileSafely(request, result);
+    if (!ok && error != nullptr) *error = QString::fromLocal8Bit(result.error);
+    return ok;
 }
 
-bool updateNotesFile(const QString& sidecarPath, const NotesMap& changes, const NotesMap& known, NotesMap& merged) {
+bool updateNotesFile(const QString& sidecarPath, const NotesMap& changes, const NotesMap& known, NotesMap& merged,
+                     QString* error) {
     if (sidecarPath.isEmpty()) return false;
     NotesMap onDisk;
     if (!loadNotesFile(sidecarPath, onDisk)) onDisk = known;
@@ -120,7 +123,7 @@ bool updateNotesFile(const QString& sidecarPath, const NotesMap& changes, const 
         if (it->second.isEmpty()) it = onDisk.erase(it);
         else ++it;
     }
-    const bool ok = saveNotesFile(sidecarPath, onDisk);
+    const bool ok = saveNotesFile(sidecarPath, onDisk, error);
     merged = std::move(onDisk);
     return ok;
 }
@@ -149,13 +152,16 @@ DatabaseSave saveDatabaseWithNotes(const Database& db, const QString& path, cons
 
     // The target's own sidecar (kept above, beside the backup) no longer describes it.
     if (carriedNotes != nullptr && !carriedNotes->empty()) {
-        outcome.notesOk = saveNotesFile(sidecar, *carriedNotes);
+        outcome.notesOk = saveNotesFile(sidecar, *carriedNotes, &outcome.notesError);
         if (outcome.notesOk) return outcome;
     }
     std::error_code ec;
     const std::filesystem::path sidecarFs(nativePath(sidecar));
-    if (std::filesystem::exists(std::filesystem::symlink_status(sidecarFs, ec)))
-        outcome.notesOk = std::filesystem::remove(sidecarFs, ec) && outcome.notesOk;
+    if (std::filesystem::exists(std::filesystem::symlink_status(sidecarFs, ec)) &&
+        !std::filesystem::remove(sidecarFs, ec)) {
+        outcome.notesOk = false;
+        if (outcome.notesError.isEmpty()) outcome.notesError = QString::fromLocal8Bit(ec.message());
+    }
     return outcome;
 }
 

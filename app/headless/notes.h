@@ -30,14 +30,15 @@ QByteArray serializeNotes(const NotesMap& notes);
 // Replaces the sidecar safely, as a database is saved: an exclusively created temporary file
 // renamed over it, or a write in place where its owner, group or links could not be kept; a
 // sidecar that is a link is written where it points. False on failure, with the old sidecar
-// left as it was.
-bool saveNotesFile(const QString& sidecarPath, const NotesMap& notes);
+// left as it was; `error` (optional) then receives why.
+bool saveNotesFile(const QString& sidecarPath, const NotesMap& notes, QString* error = nullptr);
 
 // Applies `changes` (an empty text removes that gid's note) to the sidecar as it is on disk
 // now, so that notes written meanwhile by another program stay, and writes it back; `known`
 // stands in for a sidecar that cannot be read. `merged` receives the notes as written. False
-// when the write failed.
-bool updateNotesFile(const QString& sidecarPath, const NotesMap& changes, const NotesMap& known, NotesMap& merged);
+// when the write failed, with the reason in `error` (optional).
+bool updateNotesFile(const QString& sidecarPath, const NotesMap& changes, const NotesMap& known, NotesMap& merged,
+                     QString* error = nullptr);
 
 struct DatabaseSave {
     bool ok = false;
@@ -45,6 +46,7 @@ struct DatabaseSave {
     QString notesBackupPath;  // the target's old sidecar, kept as BACKUP + ".notes"; empty for none
     QString error;            // why the save failed
     bool notesOk = true;      // false when the sidecar could not be written or removed
+    QString notesError;       // why not
 };
 
 // Saves `db` to `path` as a new document there: the target's own sidecar, if any, is first

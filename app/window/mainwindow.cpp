@@ -335,7 +335,7 @@ void MainWindow::buildPanes() {
     connect(zoomReset, &QShortcut::activated, this, &MainWindow::resetZoom);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(m_tableView);
+    splitter->addWidget(buildChangedOnDiskBar());
     splitter->addWidget(buildInspectorWithFind());
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 4);

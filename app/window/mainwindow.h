@@ -9,6 +9,7 @@
 #include "atoms/atomtable.h"
 #include "core/database.h"
 #include "transform/diff.h"
+#include "core/safefile.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -26,6 +28,8 @@ class QMenu;
 class QSplitter;
 class QActionGroup;
 class QComboBox;
+class QFileSystemWatcher;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -33,6 +37,7 @@ class QScrollArea;
 class QSortFilterProxyModel;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class QUndoStack;
 
 namespace tallow {
@@ -111,6 +116,11 @@ public:
     std::vector<int> selectedRecordIndexes() const;
     // The comparison beside the table while one is shown (null otherwise).
     ComparisonView* comparisonView() const { return m_comparison; }
+    // The bar over the table that says another program changed the open file (hidden while
+    // nothing needs saying).
+    QFrame* changedOnDiskBar() const { return m_changedBar; }
+    // Looks at the open file now instead of when the watcher next reports it.
+    void checkOpenFileOnDisk();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,6 +172,34 @@ private:
     void installWindowIcon();
     void syncSortMenu(int column, Qt::SortOrder order);
 
+    // The open file on disk: what was read or written, the check before a save over it, and
+    // the watch for other programs that change it.
+    struct LoadedDocument {
+        Database database;
+        NotesMap notes;
+        FileStamp stamp;  // the file as it was when the read began
+    };
+    LoadedDocument loadDocument(const QString& path);
+    // Makes a loaded file the open document, with the selection on the records of `gids`
+    // that it holds (the first row when none).
+    void adoptDocument(const QString& path, LoadedDocument&& loaded, const std::vector<std::uint32_t>& gids = {});
+    // Asks for a file name and saves there; true when the database was written.
+    bool saveAsChosenFile();
+    // Before a save over the open file: true to go on, false when the file was changed by
+    // another program and the user chose otherwise (`saveAs` then tells whether Save As was
+    // chosen).
+    bool confirmOverwriteOfChangedFile(const QString& path, bool& saveAs);
+    // The window now shows the file as written at `path`.
+    void adoptSavedFile(const QString& path);
+    // Watches the open file (again: a rename may have put another file at its name).
+    void watchOpenFile();
+    QWidget* buildChangedOnDiskBar();
+    void showChangedOnDiskBar();
+    void hideChangedOnDiskBar();
+    // Reads the open file again, keeping the selection by gid; false when it could not be read.
+    bool reloadFromDisk();
+    void onReloadChangedFile();
+
     void updateTitle(bool modified);
     void refreshAfterEdit(int recordIndex);
     int currentRecordIndex() const;
@@ -170,9 +208,14 @@ private:
     void selectFirstRow();
     void clearPanes();
     QString notesPath() const;
-    void saveNotes();
-    // Sets or (nullopt) removes one note and writes the sidecar, merged by gid with what is on disk.
-    void applyNoteChange(std::uint32_t gid, const std::optional<QString>& note);
+    // Sets or (nullopt) removes one note and writes the sidecar, merged by gid with what is on
+    // disk. A step undone or redone (`stepName` "Undo" or "Redo") writes only over the note
+    // this window last wrote for the gid; otherwise the sidecar, and the note shown, stay as
+    // the sidecar has them. False when nothing was written.
+    bool applyNoteChange(std::uint32_t gid, const std::optional<QString>& note, const QString& stepName = QString());
+    // Says that a notes sidecar could not be written, why, and what follows (by default: the
+    // notes stay in the window).
+    void warnNotesNotWritten(const QString& sidecar, const QString& reason, const QString& consequence = QString());
 
     void inspectRecord(int index);
     // The picture step of a selection: fills the Image tab, and logs picture and binary records.
@@ -290,6 +333,16 @@ private:
     ComparisonView* m_comparison = nullptr;
     QWidget* m_comparedInspector = nullptr;  // the inspector while the comparison has its place
     bool m_compareQueued = false;
+    // The open file on disk.
+    FileStamp m_diskStamp;        // the version the window read or last wrote
+    std::optional<FileStamp> m_reportedStamp;  // the other program's version already told about
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_diskCheckTimer = nullptr;
+    QFrame* m_changedBar = nullptr;
+    // The note this window last wrote to the sidecar, by gid (empty: removed).
+    NotesMap m_notesWritten;
+    // Notes changed in the window that the sidecar could not take yet.
+    std::set<std::uint32_t> m_notesNotWritten;
 };
 
 // The text of a box about a file that failed: the reason, with the file named when the

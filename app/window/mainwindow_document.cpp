@@ -12,6 +12,7 @@
 #include "app/window/savetarget.h"
 #include "app/window/undocommands.h"
 #include "core/reader.h"
+#include "core/safefile.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
 
@@ -32,29 +33,50 @@
 namespace tallow {
 
 void MainWindow::openDatabase(const QString& path) {
-    // The open document stays as it is until the new file and its notes have loaded. The
-    // system gets the name's bytes as the user gave them.
-    struct Opened {
-        Database database;
-        NotesMap notes;
-    };
-    Opened opened = runBusy(this, QStringLiteral("Opening %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
-                            [&path] {
-                                Opened result{loadDatabase(fileNameBytes(path).toStdString()), {}};
-                                const QString notes = notesPathFor(path);
-                                if (result.database.valid && !notes.isEmpty()) loadNotesFile(notes, result.notes);
-                                return result;
-                            });
-    if (!opened.database.valid) {
+    // The open document stays as it is until the new file and its notes have loaded.
+    LoadedDocument loaded = loadDocument(path);
+    if (!loaded.database.valid) {
         m_prompter->warning(QStringLiteral("Open failed"),
                             fileProblemText(shownFileName(path),
-                                            shownFileName(fileNameFromBytes(opened.database.error))));
+                                            shownFileName(fileNameFromBytes(loaded.database.error))));
         return;
     }
+    adoptDocument(path, std::move(loaded));
+
+    // The settings keep text: a name that is not UTF-8 would come back as another name.
+    if (!hasKeptBytes(path)) {
+        addRecentFile(path);
+        setLastFolder(QFileInfo(path).absolutePath());
+        rebuildRecentMenu();
+    }
+}
+
+MainWindow::LoadedDocument MainWindow::loadDocument(const QString& path) {
+    // The system gets the name's bytes as the user gave them. The stamp is taken first, so
+    // that a change made while the file is read shows as a change.
+    return runBusy(this, QStringLiteral("Opening %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
+                   [&path] {
+                       const std::string name = fileNameBytes(path).toStdString();
+                       LoadedDocument result;
+                       result.stamp = fileStamp(name);
+                       result.database = loadDatabase(name);
+                       const QString notes = notesPathFor(path);
+                       if (result.database.valid && !notes.isEmpty()) loadNotesFile(notes, result.notes);
+                       return result;
+                   });
+}
+
+void MainWindow::adoptDocument(const QString& path, LoadedDocument&& loaded, const std::vector<std::uint32_t>& gids) {
     closeComparison();  // it compared the document that is now replaced
-    m_database = std::move(opened.database);
-    m_notes = std::move(opened.notes);
+    m_database = std::move(loaded.database);
+    m_notes = std::move(loaded.notes);
     m_filePath = path;
+    m_diskStamp = loaded.stamp;
+    m_reportedStamp.reset();
+    m_notesWritten.clear();
+    m_notesNotWritten.clear();
+    hideChangedOnDiskBar();
+    watchOpenFile();
     // One reset shows the records with their notes.
     m_model->setDatabase(&m_database);
     // The steps of the previous document do not apply to this one.
@@ -63,19 +85,16 @@ void MainWindow::openDatabase(const QString& path) {
     updateTitle(false);
     m_revertAction->setEnabled(false);
 
+    std::vector<int> keep;
+    for (const std::uint32_t gid : gids)
+        if (const std::int64_t index = findRecordByGid(m_database, gid); index >= 0) keep.push_back(static_cast<int>(index));
     if (m_model->rowCount() == 0) clearPanes();
-    else selectFirstRow();
+    else if (!keep.empty()) selectRecords(keep);
+    if (m_model->rowCount() > 0 && selectedRecordIndexes().empty()) selectFirstRow();
     onSelectionChanged();
 
-    sizeColumnsToData();
+    sizeColumnsToData(!gids.empty());
     updateStatusLine();
-
-    // The settings keep text: a name that is not UTF-8 would come back as another name.
-    if (!hasKeptBytes(path)) {
-        addRecentFile(path);
-        setLastFolder(QFileInfo(path).absolutePath());
-        rebuildRecentMenu();
-    }
 }
 
 void MainWindow::clearPanes() {
@@ -132,15 +151,25 @@ void MainWindow::onSave() {
 
 void MainWindow::onSaveAs() {
     if (!m_database.valid) return;
+    saveAsChosenFile();
+}
+
+bool MainWindow::saveAsChosenFile() {
     const QString path = m_prompter->saveFileName(QStringLiteral("Save AOL database as"), m_filePath,
                                                   QStringLiteral("AOL databases (*.idx);;All files (*)"));
-    if (!path.isEmpty()) saveTo(path);
+    return !path.isEmpty() && saveTo(path);
 }
 
 bool MainWindow::saveTo(const QString& path) {
+    // Over the open file: only the version read here (or last written here) is overwritten
+    // without asking.
+    const bool samePath = path == m_filePath;
+    if (samePath || isSameFile(path, m_filePath)) {
+        bool saveAs = false;
+        if (!confirmOverwriteOfChangedFile(path, saveAs)) return saveAs && saveAsChosenFile();
+    }
     // At a new place the notes go with the database, and the target's own sidecar is kept
     // beside its backup instead of being left to describe what it no longer holds.
-    const bool samePath = path == m_filePath;
     const DatabaseSave saved =
         runBusy(this, QStringLiteral("Saving %1\u2026").arg(shownFileName(QFileInfo(path).fileName())), [&] {
             return samePath ? saveDatabaseKeepingNotes(m_database, path)
@@ -151,10 +180,20 @@ bool MainWindow::saveTo(const QString& path) {
         return false;
     }
     m_filePath = path;
+    adoptSavedFile(path);
     // What is on disk now is the state undo and redo come back to as unmodified.
     m_changedOutsideStack = false;
     m_undoStack->setClean();
     updateModifiedFromStack();
+    if (!samePath) {
+        // The notes beside the new file are the window's, or none.
+        m_notesWritten.clear();
+        m_notesNotWritten.clear();
+        if (!saved.notesOk) {
+            for (const auto& [gid, text] : m_notes) m_notesNotWritten.insert(gid);
+            warnNotesNotWritten(notesPathFor(path), saved.notesError);
+        }
+    }
     QString message = QStringLiteral("Saved ") + QFileInfo(path).fileName();
     if (!saved.backupPath.isEmpty())
         message += QStringLiteral("  (backup: ") + QFileInfo(saved.backupPath).fileName() + QStringLiteral(")");
@@ -195,22 +234,69 @@ int MainWindow::currentRecordIndex() const {
 
 QString MainWindow::notesPath() const { return notesPathFor(m_filePath); }
 
-void MainWindow::saveNotes() {
-    const QString path = notesPath();
-    if (!path.isEmpty()) saveNotesFile(path, m_notes);
+bool MainWindow::applyNoteChange(std::uint32_t gid, const std::optional<QString>& note, const QString& stepName) {
+    const QString text = note.value_or(QString());
+    auto setInMemory = [this, gid, &text] {
+        if (text.isEmpty()) m_notes.erase(gid);
+        else m_notes[gid] = text;
+    };
+    const QString sidecar = notesPath();
+    if (sidecar.isEmpty()) {
+        setInMemory();
+        return false;
+    }
+    if (!stepName.isEmpty()) {
+        // A step taken back or again may only replace what this window wrote: a note written
+        // meanwhile by another window or program stays, and the window shows it.
+        const auto written = m_notesWritten.find(gid);
+        const auto shown = m_notes.find(gid);
+        const QString expected = written != m_notesWritten.end() ? written->second
+                                 : shown != m_notes.end()         ? shown->second
+                                                                  : QString();
+        NotesMap onDisk;
+        const bool read = loadNotesFile(sidecar, onDisk);
+        const auto there = onDisk.find(gid);
+        const QString current = there == onDisk.end() ? QString() : there->second;
+        if (current != expected) {
+            if (read) m_notes = std::move(onDisk);
+            const std::int64_t index = findRecordByGid(m_database, gid);
+            const QString record = index >= 0 ? recordName(static_cast<int>(index), gid)
+                                              : QStringLiteral("gid 0x") + QString::fromStdString(gidHex8(gid));
+            showStatus(QStringLiteral("%1 left the note of %2 as it is: it was changed in %3 after this window wrote it.")
+                           .arg(stepName, record, shownFileName(QFileInfo(sidecar).fileName())),
+                       8000);
+            return false;
+        }
+    }
+    // Only this change (and notes that could not be written before) replaces a line: notes
+    // another window wrote meanwhile stay.
+    NotesMap changes{{gid, text}};
+    for (const std::uint32_t pending : m_notesNotWritten) {
+        const auto it = m_notes.find(pending);
+        if (pending != gid) changes[pending] = it == m_notes.end() ? QString() : it->second;
+    }
+    NotesMap merged;
+    QString error;
+    if (updateNotesFile(sidecar, changes, m_notes, merged, &error)) {
+        m_notes = std::move(merged);
+        for (const auto& [written, writtenText] : changes) m_notesWritten[written] = writtenText;
+        m_notesNotWritten.clear();
+        return true;
+    }
+    setInMemory();
+    m_notesNotWritten.insert(gid);
+    warnNotesNotWritten(sidecar, error);
+    return false;
 }
 
-void MainWindow::applyNoteChange(std::uint32_t gid, const std::optional<QString>& note) {
-    // Only this change replaces a line: notes another window wrote meanwhile stay.
-    const QString text = note.value_or(QString());
-    NotesMap merged;
-    if (!notesPath().isEmpty() && updateNotesFile(notesPath(), {{gid, text}}, m_notes, merged)) {
-        m_notes = std::move(merged);
-    } else if (text.isEmpty()) {
-        m_notes.erase(gid);
-    } else {
-        m_notes[gid] = text;
-    }
+void MainWindow::warnNotesNotWritten(const QString& sidecar, const QString& reason, const QString& consequence) {
+    const QString why = reason.isEmpty() ? QStringLiteral("The system gave no reason.") : reason;
+    const QString after = !consequence.isEmpty()
+                              ? consequence
+                              : QStringLiteral("The notes stay in this window and are written with the next note "
+                                               "change that can be saved.");
+    m_prompter->warning(QStringLiteral("Notes not saved"),
+                        couldNotWriteText(shownFileName(sidecar), why) + QStringLiteral("\n\n") + after);
 }
 
 void MainWindow::onEditNote() {
@@ -235,7 +321,7 @@ void MainWindow::onEditNote() {
         m_undoStack->push(new NoteCommand(*this, index, gid, wanted));
         return;
     }
-    saveNotes();
+    // Nothing changed, so nothing is written: the sidecar may hold another window's notes.
     m_model->refresh();
     selectRecord(index);
 }

@@ -131,6 +131,10 @@ QString exportFileNameFor(const Record& record) {
     return name;
 }
 
+// What Replace data and Add record say when the record is coded: the data given is what the
+// record holds decoded, and it is coded on the way in.
+const QString kStoredCoded = QStringLiteral("The record is stored coded; the file is taken as its decoded content.");
+
 QString backupSuffix(const std::string& backupPath) {
     if (backupPath.empty()) return QString();
     return QStringLiteral("  (backup: ") + QFileInfo(QString::fromStdString(backupPath)).fileName() +
@@ -184,11 +188,13 @@ void MainWindow::onAddRecord() {
         m_undoStack->push(new AddRecordCommand(*this, makeRecord(*gid, letter, std::move(payload))));
         return;
     }
-    const auto answer = m_prompter->question(
-        title, QStringLiteral("GID 0x%1 already exists (idx %2). Replace its data?").arg(gid8(*gid)).arg(existing),
-        QMessageBox::Yes | QMessageBox::No);
+    const std::uint16_t flags = m_database.records[static_cast<std::size_t>(existing)].flags;
+    QString question = QStringLiteral("GID 0x%1 already exists (idx %2). Replace its data?").arg(gid8(*gid)).arg(existing);
+    if (flags & kFlagEnc) question += QStringLiteral("\n\n") + kStoredCoded;
+    const auto answer = m_prompter->question(title, question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    m_undoStack->push(new ReplacePayloadCommand(*this, static_cast<int>(existing), std::move(payload)));
+    m_undoStack->push(
+        new ReplacePayloadCommand(*this, static_cast<int>(existing), payloadFromDecoded(flags, std::move(payload))));
 }
 
 // Deletes the selected records, after naming them; Return answers No.
@@ -244,10 +250,10 @@ void MainWindow::onReplaceData() {
     const int index = singleSelectedRecord();
     if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
 
-    const QString path = m_prompter->openFileName(
-        QStringLiteral("Replace data of record %1 from file")
-            .arg(recordName(index, m_database.records[static_cast<std::size_t>(index)].gid)),
-        QString(), QString());
+    const Record& record = m_database.records[static_cast<std::size_t>(index)];
+    QString caption = QStringLiteral("Replace data of record %1 from file").arg(recordName(index, record.gid));
+    if (record.flags & kFlagEnc) caption += QStringLiteral(". ") + kStoredCoded;
+    const QString path = m_prompter->openFileName(caption, QString(), QString());
     if (path.isEmpty()) return;
     DataFileRead read = runBusy(this, QStringLiteral("Reading %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
                                 [&path] { return readDataFile(path); });
@@ -255,8 +261,9 @@ void MainWindow::onReplaceData() {
         m_prompter->warning(QStringLiteral("Replace data"), cannotReadText(path, read.problem));
         return;
     }
-    // Stored as they are: an enc record keeps its bit and holds the file's bytes unchanged.
-    m_undoStack->push(new ReplacePayloadCommand(*this, index, std::move(*read.payload)));
+    // The file is the record's content as Export data writes it: a coded record codes it again.
+    const std::uint16_t flags = m_database.records[static_cast<std::size_t>(index)].flags;
+    m_undoStack->push(new ReplacePayloadCommand(*this, index, payloadFromDecoded(flags, std::move(*read.payload))));
 }
 
 void MainWindow::onExportData() {
@@ -339,6 +346,10 @@ void MainWindow::onExportRange() {
     }
     const std::string backup = saved.backupPath.toStdString();
     if (overOpenFile) openDatabase(path);
+    // The target's stale sidecar that could not be removed would describe another database.
+    if (!saved.notesOk)
+        warnNotesNotWritten(notesPathFor(path), saved.notesError,
+                            QStringLiteral("It may still hold the notes of the database that was there before."));
     showStatus(QStringLiteral("Exported records %1\u2013%2 (%3) to %4")
                        .arg(first)
                        .arg(end)

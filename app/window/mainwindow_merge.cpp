@@ -206,6 +206,10 @@ void MainWindow::onSaveAs40() {
     }
     const std::string backup = saved.backupPath.toStdString();
     if (overOpenFile) openDatabase(path);
+    // The target's stale sidecar that could not be removed would describe another database.
+    if (!saved.notesOk)
+        warnNotesNotWritten(notesPathFor(path), saved.notesError,
+                            QStringLiteral("It may still hold the notes of the database that was there before."));
 
     QString message = QStringLiteral("Wrote %1 (%2 records)")
                           .arg(QFileInfo(path).fileName(), QString::number(harvested.records.size()));

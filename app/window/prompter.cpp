@@ -57,6 +57,21 @@ QMessageBox::StandardButton QtPrompter::question(const QString& title, const QSt
     return box(QMessageBox::Question, title, text, buttons, defaultButton);
 }
 
+QMessageBox::StandardButton QtPrompter::choice(const QString& title, const QString& text, const ButtonTexts& buttons,
+                                               QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
+    QMessageBox::StandardButtons all;
+    for (const auto& [button, label] : buttons) all |= button;
+    box.setStandardButtons(all);
+    for (const auto& [button, label] : buttons) box.button(button)->setText(label);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+    if (all.testFlag(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
+    if (box.exec() == -1) return QMessageBox::Cancel;
+    const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
+    return chosen == QMessageBox::NoButton ? QMessageBox::Cancel : chosen;
+}
+
 QString QtPrompter::openFileName(const QString& caption, const QString& dir, const QString& filter) {
     return QFileDialog::getOpenFileName(parent_, caption, dir, filter);
 }

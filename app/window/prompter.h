@@ -2,9 +2,12 @@
 // Every message box and standard dialog of the window goes through a Prompter, so that
 // tests can answer them from a script while the program shows Qt's real dialogs.
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class QWidget;
 
@@ -25,6 +28,12 @@ public:
         const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
+    // A question whose buttons say what they do ("Overwrite", "Save As..."): each standard
+    // button, which gives the button its role and is the answer, shows the text paired with it.
+    // Escape and closing the box answer Cancel.
+    using ButtonTexts = QList<std::pair<QMessageBox::StandardButton, QString>>;
+    virtual QMessageBox::StandardButton choice(const QString& title, const QString& text, const ButtonTexts& buttons,
+                                               QMessageBox::StandardButton defaultButton) = 0;
 
     // File dialogs: the chosen path(s), empty when cancelled.
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
@@ -67,6 +76,8 @@ public:
     QMessageBox::StandardButton question(const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;
+    QMessageBox::StandardButton choice(const QString& title, const QString& text, const ButtonTexts& buttons,
+                                       QMessageBox::StandardButton defaultButton) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QStringList openFileNames(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;

@@ -35,8 +35,8 @@ void DocumentCommand::showNewDatabase() const {
     window_.selectRecords({0});
 }
 
-void DocumentCommand::applyNote(std::uint32_t gid, const std::optional<QString>& note) const {
-    window_.applyNoteChange(gid, note);
+void DocumentCommand::applyNote(std::uint32_t gid, const std::optional<QString>& note, const QString& stepName) const {
+    window_.applyNoteChange(gid, note, stepName);
 }
 
 void DocumentCommand::showNote(int record) const {
@@ -165,18 +165,21 @@ NoteCommand::NoteCommand(MainWindow& window, int index, std::uint32_t gid, std::
       gid_(gid),
       note_(std::move(note)) {}
 
-void NoteCommand::swap() {
+void NoteCommand::swap(const QString& stepName) {
     NotesMap& map = notes();
     const auto it = map.find(gid_);
     std::optional<QString> previous;
     if (it != map.end()) previous = it->second;
-    applyNote(gid_, note_);
+    applyNote(gid_, note_, stepName);
     note_ = std::move(previous);
     showNote(index_);
 }
 
-void NoteCommand::redo() { swap(); }
-void NoteCommand::undo() { swap(); }
+void NoteCommand::redo() {
+    swap(done_ ? QStringLiteral("Redo") : QString());
+    done_ = true;
+}
+void NoteCommand::undo() { swap(QStringLiteral("Undo")); }
 
 // --- Merge and harvest ---
 

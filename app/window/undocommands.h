@@ -34,8 +34,9 @@ protected:
     void showNewDatabase() const;
     // After a note changed: write the sidecar, rebuild the table, select `record`.
     void showNote(int record) const;
-    // Sets or removes one note and writes the sidecar at once.
-    void applyNote(std::uint32_t gid, const std::optional<QString>& note) const;
+    // Sets or removes one note and writes the sidecar at once. A step undone or redone
+    // (`stepName` "Undo" or "Redo") writes only over the note this window last wrote.
+    void applyNote(std::uint32_t gid, const std::optional<QString>& note, const QString& stepName) const;
 
 private:
     MainWindow& window_;
@@ -94,7 +95,8 @@ private:
     std::uint16_t flags_;
 };
 
-// Sets or removes (nullopt) the note of a gid; every change writes the sidecar.
+// Sets or removes (nullopt) the note of a gid; every change writes the sidecar. Undone or
+// redone, it leaves a note that another window or program wrote meanwhile as it is.
 class NoteCommand : public DocumentCommand {
 public:
     NoteCommand(MainWindow& window, int index, std::uint32_t gid, std::optional<QString> note);
@@ -102,10 +104,11 @@ public:
     void undo() override;
 
 private:
-    void swap();
+    void swap(const QString& stepName);
     int index_;
     std::uint32_t gid_;
     std::optional<QString> note_;
+    bool done_ = false;  // the first redo is the edit itself
 };
 
 // Exchanges everything but the path with another database (a merge or a harvest result).

@@ -49,6 +49,17 @@ TEST(DecodedPayload, EncIsItsOwnInverse) {
     EXPECT_EQ(decodedView(clear, scratch).data(), clear.payload.data()) << "no copy when enc is clear";
 }
 
+// What Export data writes, Replace data takes back: the stored form decodes to the content.
+TEST(PayloadFromDecoded, DecodesToTheContentItWasMadeFrom) {
+    const Bytes content = {0x00, kEncMask, 0x41, 0xFF};
+    for (const std::uint16_t flags : {std::uint16_t('b'), std::uint16_t('t' | kFlagEnc), std::uint16_t(0xFF00 | 'p')}) {
+        SCOPED_TRACE(flags);
+        const Payload stored = payloadFromDecoded(flags, Payload(content));
+        EXPECT_EQ(decodedPayload(withFlags(flags, stored.toBytes())), content);
+        EXPECT_EQ(stored.toBytes() == content, !(flags & kFlagEnc)) << "coded exactly when enc is set";
+    }
+}
+
 TEST(PictureKind, Table) {
     const std::vector<std::pair<Bytes, std::string>> cases = {
         {bytesOf({0xFF, 0xD8}), "JPEG"},

@@ -75,6 +75,36 @@ TEST(Serialize, RecordsMadeInMemoryGetRealPositions) {
     EXPECT_EQ(back.records[1].offset, 25u + 26 + 3);
 }
 
+// After a save the window shows the file as written: the records' stored fields must be what
+// reading that file gives, whatever the file read before held.
+TEST(AdoptWrittenLayout, RecordsReadAsTheWrittenFileReads) {
+    Database db = parseDatabase(FileBuilder()
+                                    .record(rec(1, 't', "first").offset(0))
+                                    .garbage("garbage!!")
+                                    .record(rec(2, 'b', Bytes(100, 3)).declared(100))
+                                    .cut(60)
+                                    .bytes(),
+                                "/old/main.idx");
+    ASSERT_FALSE(db.issues.empty());
+    addRecord(db, makeRecord(3, 't', Payload(bytesOf("added"))));
+    removeRecord(db, 0);
+    const Database written = parseDatabase(serializeDatabase(db), "");
+
+    adoptWrittenLayout(db, "/new/copy.idx");
+
+    EXPECT_TRUE(db.issues.empty());
+    EXPECT_EQ(db.path, "/new/copy.idx");
+    ASSERT_EQ(db.records.size(), written.records.size());
+    for (std::size_t i = 0; i < db.records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(db.records[i].length, written.records[i].length);
+        EXPECT_EQ(db.records[i].offset, written.records[i].offset);
+        EXPECT_EQ(db.records[i].filePos, written.records[i].filePos);
+        EXPECT_EQ(db.records[i].offset, db.records[i].filePos) << "no record shows as moved";
+    }
+    EXPECT_EQ(serializeDatabase(db), serializeDatabase(written)) << "the image itself is unchanged";
+}
+
 TEST(BackupFileName, TimestampPattern) {
     const std::string name = backupFileName("/x/main.idx");
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(/x/main\.idx\.\d{8}-\d{6}\.bak)"))) << name;

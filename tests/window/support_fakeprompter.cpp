@@ -124,6 +124,18 @@ QMessageBox::StandardButton FakePrompter::question(const QString& title, const Q
     return messageBox(p);
 }
 
+QMessageBox::StandardButton FakePrompter::choice(const QString& title, const QString& text,
+                                                 const ButtonTexts& buttons,
+                                                 QMessageBox::StandardButton defaultButton) {
+    Prompt p = makePrompt("choice", title, text);
+    for (const auto& [button, label] : buttons) {
+        p.buttons |= button;
+        p.items << label;
+    }
+    p.defaultButton = defaultButton;
+    return messageBox(p);
+}
+
 QString FakePrompter::openFileName(const QString& caption, const QString& dir, const QString& filter) {
     Prompt p = makePrompt("openFileName", caption);
     p.dir = dir;

@@ -62,6 +62,10 @@ public:
     QMessageBox::StandardButton question(const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;
+    // Recorded as "choice": the button texts in `items`, the buttons in `buttons`; answered
+    // with button("choice", ...).
+    QMessageBox::StandardButton choice(const QString& title, const QString& text, const ButtonTexts& buttons,
+                                       QMessageBox::StandardButton defaultButton) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QStringList openFileNames(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;

@@ -234,8 +234,8 @@ private slots:
         QCOMPARE(w().windowTitle(), QStringLiteral("copy.idx - Tallowmere"));
         QCOMPARE(w().filePath(), target);
         QCOMPARE(statusMessage(w()), QStringLiteral("Saved copy.idx"));  // nothing to back up
-        // The status line names the file the records were read from.
-        QVERIFY(w().statusLabel()->text().startsWith(QStringLiteral("doc.idx  |  ")));
+        // The status line names the file as it now is on disk.
+        QVERIFY(w().statusLabel()->text().startsWith(QStringLiteral("copy.idx  |  ")));
         QCOMPARE(readAll(target + ".notes"), QByteArray("0000002a\tkeep me\n"));
         QCOMPARE(readAll(path + ".notes"), QByteArray("0000002a\tkeep me\n"));
         QCOMPARE(loadDatabase(target.toStdString()).records.size(), 2u);
@@ -274,7 +274,9 @@ private slots:
             target = path + "/x.idx";
             prompter_->path("saveFileName", target);
         } else {
+            // The folder in the file's place is a change on disk: the window asks first.
             blockWrites(path);
+            prompter_->button("choice", QMessageBox::Yes);
         }
         prompter_->button("critical", QMessageBox::Ok);
         trigger(&w(), saveAs ? "Save &As..." : "&Save");
@@ -308,7 +310,7 @@ private slots:
         if (saveFails) blockWrites(path);
 
         prompter_->button("question", QMessageBox::StandardButton(answer));
-        if (saveFails) prompter_->button("critical", QMessageBox::Ok);
+        if (saveFails) prompter_->button("choice", QMessageBox::Yes).button("critical", QMessageBox::Ok);
         if (opens) prompter_->path("openFileName", other);
         trigger(&w(), "&Open...");
 
@@ -342,7 +344,7 @@ private slots:
         if (modified) makeModified();
         if (saveFails) blockWrites(path);
         if (modified) prompter_->button("question", QMessageBox::StandardButton(answer));
-        if (saveFails) prompter_->button("critical", QMessageBox::Ok);
+        if (saveFails) prompter_->button("choice", QMessageBox::Yes).button("critical", QMessageBox::Ok);
         trigger(&w(), "&Quit");
         QCOMPARE(w().isVisible(), !closes);
         QCOMPARE(prompter_->ofKind("question").size(), modified ? 1 : 0);

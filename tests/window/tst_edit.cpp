@@ -244,7 +244,8 @@ private slots:
 
         const Prompt question = prompter_->prompts.last();
         QCOMPARE(question.title, QStringLiteral("Add record"));
-        QCOMPARE(question.text, QStringLiteral("GID 0x0000000b already exists (idx 1). Replace its data?"));
+        QCOMPARE(question.text, QStringLiteral("GID 0x0000000b already exists (idx 1). Replace its data?\n\n"
+                                               "The record is stored coded; the file is taken as its decoded content."));
         QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
         if (answer == QLatin1String("No")) {
             QVERIFY(stateOf(*window_) == before);
@@ -252,7 +253,11 @@ private slots:
         }
         QCOMPARE(window_->database().records.size(), 3u);
         QCOMPARE(recordAt(1).flags, std::uint16_t(kFlagEnc | 'b'));
-        QCOMPARE(storedPayload(*window_, 1), QByteArray("h\xc3\xa9llo"));
+        // The text is the record's decoded content: stored coded, it decodes to the UTF-8 bytes.
+        const Bytes decoded = decodedPayload(recordAt(1));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(decoded.data()), static_cast<qsizetype>(decoded.size())),
+                 QByteArray("h\xc3\xa9llo"));
+        QVERIFY(storedPayload(*window_, 1) != QByteArray("h\xc3\xa9llo"));
         QCOMPARE(recordAt(1).length, 6u);
         QCOMPARE(currentRecord(*window_), 1);
         QVERIFY(window_->isModified());
@@ -384,20 +389,40 @@ private slots:
 
     // --- Replace data ---
 
-    void replaceDataKeepsTheBytesAsTheyAre() {
+    // The file is the record's content as Export data writes it: a coded record codes it.
+    void replaceDataTakesTheFileAsDecodedContent_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("plain record: stored as it is")
+            << 0 << QStringLiteral("Replace data of record idx 0 (gid 0x0000000a) from file") << bytes({9, 8, 7, 6});
+        QTest::newRow("coded record: coded on the way in")
+            << 1
+            << QStringLiteral("Replace data of record idx 1 (gid 0x0000000b) from file. The record is stored coded; "
+                              "the file is taken as its decoded content.")
+            << bytes({9 ^ kEncMask, 8 ^ kEncMask, 7 ^ kEncMask, 6 ^ kEncMask});
+    }
+    void replaceDataTakesTheFileAsDecodedContent() {
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        QFETCH(QByteArray, stored);
         open(threeRecords());
+        const std::uint16_t flags = recordAt(index).flags;
         writeFile(QStringLiteral("new.bin"), bytes({9, 8, 7, 6}));
-        selectRecord(*window_, 1);
+        selectRecord(*window_, index);
 
         run(kReplace, {"openFileName=" + pathOf("new.bin")});
 
         const Prompt ask = prompter_->prompts.first();
-        QCOMPARE(ask.title, QStringLiteral("Replace data of record idx 1 (gid 0x0000000b) from file"));
+        QCOMPARE(ask.title, caption);
         QCOMPARE(ask.filter, QString());
-        QCOMPARE(storedPayload(*window_, 1), bytes({9, 8, 7, 6}));
-        QCOMPARE(recordAt(1).flags, std::uint16_t(kFlagEnc | 'b'));
-        QCOMPARE(recordAt(1).length, 4u);
-        QCOMPARE(currentRecord(*window_), 1);
+        QCOMPARE(storedPayload(*window_, index), stored);
+        const Bytes decoded = decodedPayload(recordAt(index));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(decoded.data()), static_cast<qsizetype>(decoded.size())),
+                 bytes({9, 8, 7, 6}));
+        QCOMPARE(recordAt(index).flags, flags);
+        QCOMPARE(recordAt(index).length, 4u);
+        QCOMPARE(currentRecord(*window_), index);
         QVERIFY(window_->isModified());
     }
 
@@ -489,9 +514,9 @@ private slots:
             QCOMPARE(window_->database().records.size(), 4u);
             QCOMPARE(storedPayload(*window_, 3), content);
         } else {
-            selectRecord(*window_, 1);
+            selectRecord(*window_, 2);
             run(kReplace, {"openFileName=" + path});
-            QCOMPARE(storedPayload(*window_, 1), content);
+            QCOMPARE(storedPayload(*window_, 2), content);
         }
         QVERIFY(window_->isModified());
     }
@@ -559,10 +584,12 @@ private slots:
         run(kExportData, {"saveFileName=" + pathOf("first.bin")});
         QCOMPARE(fileContent(pathOf("first.bin")), bytes({1, 2, 3}));
 
-        // The decoded bytes go back in as stored bytes, so the enc coding is applied on the way out again.
+        // The decoded bytes go back in as the record's content: the round trip is an identity.
+        const QByteArray storedBefore = storedPayload(*window_, 1);
         run(kReplace, {"openFileName=" + pathOf("first.bin")});
+        QCOMPARE(storedPayload(*window_, 1), storedBefore);
         run(kExportData, {"saveFileName=" + pathOf("second.bin")});
-        QCOMPARE(fileContent(pathOf("second.bin")), bytes({1 ^ kEncMask, 2 ^ kEncMask, 3 ^ kEncMask}));
+        QCOMPARE(fileContent(pathOf("second.bin")), bytes({1, 2, 3}));
     }
 
     void exportDataCannotWrite_data() {

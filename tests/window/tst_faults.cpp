@@ -291,6 +291,10 @@ private slots:
         const QStringList namesBefore = namesIn(folder);
         const QString targetText = QString::fromStdString(target);
 
+        // A folder in the open file's place, or no file at all, is a change on disk: Save asks
+        // first, and is told to overwrite.
+        if (cmd == Save && (Fault(fault) == TargetIsFolder || Fault(fault) == MissingFolder))
+            prompter_->button("choice", QMessageBox::Yes);
         {
             FaultScope scope(limit, unprivileged);
             if (unprivileged) QVERIFY(FaultScope::actsAsNobody());

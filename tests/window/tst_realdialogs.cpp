@@ -290,6 +290,44 @@ private slots:
         }
     }
 
+    // A question whose buttons say what they do: the texts on the buttons, the default, and
+    // Escape as Cancel.
+    void choiceBox_data() {
+        QTest::addColumn<int>("clicked");  // NoButton: Escape
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Overwrite") << int(QMessageBox::Yes) << int(QMessageBox::Yes);
+        QTest::newRow("Save As") << int(QMessageBox::Save) << int(QMessageBox::Save);
+        QTest::newRow("Escape") << int(QMessageBox::NoButton) << int(QMessageBox::Cancel);
+    }
+    void choiceBox() {
+        QFETCH(int, clicked);
+        QFETCH(int, answer);
+        QWidget parent;
+        QtPrompter prompter(&parent);
+        QStringList texts;
+        QString defaultText;
+        ModalAnswer dialog([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            for (const QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::Save, QMessageBox::Cancel})
+                texts << (box->button(b) != nullptr ? box->button(b)->text() : QString());
+            defaultText = box->defaultButton() != nullptr ? box->defaultButton()->text() : QString();
+            if (clicked == QMessageBox::NoButton) QTest::keyClick(box, Qt::Key_Escape);
+            else clickButton(box, QMessageBox::StandardButton(clicked));
+        });
+        const auto chosen = prompter.choice(QStringLiteral("Save"), QStringLiteral("<b>x.idx</b> was changed"),
+                                            {{QMessageBox::Yes, QStringLiteral("Overwrite")},
+                                             {QMessageBox::Save, QStringLiteral("Save As\u2026")},
+                                             {QMessageBox::Cancel, QStringLiteral("Cancel")}},
+                                            QMessageBox::Cancel);
+        QVERIFY(dialog.answered());
+        QCOMPARE(texts, (QStringList{"Overwrite", QStringLiteral("Save As\u2026"), "Cancel"}));
+        QCOMPARE(defaultText, QStringLiteral("Cancel"));
+        QCOMPARE(int(chosen), answer);
+    }
+
     void summaryBox() {
         QWidget parent;
         QtPrompter prompter(&parent);

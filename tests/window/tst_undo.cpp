@@ -55,7 +55,9 @@ FileBuilder newerFile() {
 }
 
 // Every field of every record, so that an undo is seen to give back exactly what was there.
-QStringList recordFields(const Database& db) {
+// Without `positions`, the offset and the file position are left out: after a save they say
+// where the file just written holds each record, which no undo takes back.
+QStringList recordFields(const Database& db, bool positions = true) {
     QStringList out;
     for (const Record& r : db.records)
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
@@ -64,8 +66,8 @@ QStringList recordFields(const Database& db) {
                    .arg(r.flags)
                    .arg(r.aux1)
                    .arg(r.aux2)
-                   .arg(r.offset)
-                   .arg(r.filePos)
+                   .arg(positions ? r.offset : 0)
+                   .arg(positions ? r.filePos : 0)
                    .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(r.payload.data()),
                                                        static_cast<qsizetype>(r.payload.size()))
                                                 .toHex()));
@@ -179,9 +181,14 @@ private slots:
         const QString notesPath = path + QStringLiteral(".notes");
 
         trigger(window_.get(), "&Save");
+        // After each save the records stand where the file now has them.
+        const auto savedAsOnDisk = [&] {
+            QCOMPARE(recordFields(window_->database()), recordFields(loadDatabase(path.toStdString())));
+        };
+        savedAsOnDisk();
         const QByteArray notDone = fileContent(path);
         const QByteArray notesNotDone = fileContent(notesPath);
-        const QStringList recordsNotDone = recordFields(window_->database());
+        const QStringList recordsNotDone = recordFields(window_->database(), false);
         QVERIFY(!undoAction()->isEnabled());
 
         selectRecords(selected);
@@ -192,14 +199,15 @@ private slots:
         QCOMPARE(window_->isModified(), changesRecords);
         QCOMPARE(selectedRecords(), shownAfterDo);
         trigger(window_.get(), "&Save");
+        savedAsOnDisk();
         const QByteArray done = fileContent(path);
         const QByteArray notesDone = fileContent(notesPath);
-        const QStringList recordsDone = recordFields(window_->database());
+        const QStringList recordsDone = recordFields(window_->database(), false);
         QCOMPARE(done != notDone, changesRecords);
         QCOMPARE(notesDone != notesNotDone, !changesRecords);
 
         undoAction()->trigger();
-        QCOMPARE(recordFields(window_->database()), recordsNotDone);
+        QCOMPARE(recordFields(window_->database(), false), recordsNotDone);
         QCOMPARE(fileContent(notesPath), notesNotDone);
         QCOMPARE(selectedRecords(), shownAfterUndo);
         QCOMPARE(currentRecord(*window_), shownAfterUndo.first());
@@ -207,13 +215,15 @@ private slots:
         QCOMPARE(window_->isModified(), changesRecords);
         trigger(window_.get(), "&Save");
         QCOMPARE(fileContent(path), notDone);
+        savedAsOnDisk();
 
         redoAction()->trigger();
-        QCOMPARE(recordFields(window_->database()), recordsDone);
+        QCOMPARE(recordFields(window_->database(), false), recordsDone);
         QCOMPARE(fileContent(notesPath), notesDone);
         QCOMPARE(selectedRecords(), shownAfterDo);
         trigger(window_.get(), "&Save");
         QCOMPARE(fileContent(path), done);
+        savedAsOnDisk();
         QVERIFY(!window_->isModified());
     }
 
