@@ -253,9 +253,15 @@ QString loadErrorText(const Database& db, const QString& path) {
     QString text;
     if (isStdStream(path)) {
         // The reader names what it opened: here that is standard input, shown as "-".
-        std::string error = db.error;
-        for (std::size_t at = error.find(raw); at != std::string::npos; at = error.find(raw, at + 1))
-            error.replace(at, raw.size(), "-");
+        std::string error;
+        std::size_t from = 0;
+        if (!raw.empty()) {
+            for (std::size_t at = db.error.find(raw); at != std::string::npos; at = db.error.find(raw, from)) {
+                error.append(db.error, from, at - from).append("-");
+                from = at + raw.size();
+            }
+        }
+        error.append(db.error, from, std::string::npos);
         text = shownCoreText(error, QString());
     } else {
         text = shownCoreText(db.error, path);
