@@ -242,8 +242,9 @@ private:
 
     // The conveniences' routines and state: columns sized to the data, the table given the
     // room its columns need, palette-derived row colours, recent files and remembered layout.
-    // Sizes every column to the widest value it shows (`growOnly`: only columns too narrow).
-    void sizeColumnsToData(bool growOnly = false);
+    // Sizes every column the user has not sized by hand to the widest value it shows now,
+    // narrower as well as wider.
+    void sizeColumnsToData();
     void fitTableToColumns();
     void updateRowColours();
     void rebuildRecentMenu();

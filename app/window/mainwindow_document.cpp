@@ -46,9 +46,17 @@ void MainWindow::openDatabase(const QString& path) {
                                 return result;
                             });
     if (!opened.database.valid) {
-        m_prompter->warning(QStringLiteral("Open failed"),
-                            fileProblemText(shownFileName(path),
-                                            shownFileName(fileNameFromBytes(opened.database.error))));
+        QString text = fileProblemText(shownFileName(path), shownFileName(fileNameFromBytes(opened.database.error)));
+        // The reader names the file it could not open; the system knows why.
+        const std::string raw = nativePath(path);
+        if (opened.database.error == "cannot open file: " + raw) {
+            const QString reason = openFailureReason(raw);
+            if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+        }
+        // Only a name from the command line can begin with '-': most likely a mistyped switch.
+        if (path.startsWith(QLatin1Char('-')))
+            text += QStringLiteral("\nNot a known option. To open a file of this name, use ./%1.").arg(shownFileName(path));
+        m_prompter->warning(QStringLiteral("Open failed"), text);
         return;
     }
     m_database = std::move(opened.database);
@@ -176,7 +184,7 @@ void MainWindow::refreshAfterEdit(int recordIndex) {
     m_undoStack->clear();
     updateModifiedFromStack();
     m_model->refresh();
-    sizeColumnsToData(true);
+    sizeColumnsToData();
     updateStatusLine();
     selectRecords({recordIndex});
 }
