@@ -49,6 +49,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 
@@ -59,21 +60,22 @@ namespace tallow {
 
 namespace {
 
-// Calls `changed` when the watched widget's palette or style changes. The window hears of an
-// application-wide palette change before its children take the new palette on.
-class PaletteWatch : public QObject {
+// Calls `changed` when the watched widget receives an event of one of `types`.
+class EventWatch : public QObject {
 public:
-    PaletteWatch(QWidget* watched, std::function<void()> changed) : QObject(watched), m_changed(std::move(changed)) {
+    EventWatch(QWidget* watched, QList<QEvent::Type> types, std::function<void()> changed)
+        : QObject(watched), m_types(std::move(types)), m_changed(std::move(changed)) {
         watched->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) m_changed();
+        if (m_types.contains(event->type())) m_changed();
         return false;
     }
 
 private:
+    QList<QEvent::Type> m_types;
     std::function<void()> m_changed;
 };
 
@@ -241,7 +243,8 @@ void MainWindow::buildTable() {
             [this](int column, int, int width) {
                 if (!m_sizingColumns) m_userColumnWidths[column] = width;
             });
-    new PaletteWatch(m_tableView, [this] {
+    // The window hears of an application-wide palette change before the table takes it on.
+    new EventWatch(m_tableView, {QEvent::PaletteChange, QEvent::StyleChange}, [this] {
         if (m_model != nullptr) updateRowColours();
     });
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -376,7 +379,22 @@ void MainWindow::buildPanes() {
     setCentralWidget(splitter);
     m_splitter = splitter;
     // Only a drag of the handle emits this; the window's own sizing does not.
-    connect(splitter, &QSplitter::splitterMoved, this, [this] { m_splitterSetByUser = true; });
+    // Sizes remembered from another run may hide a side: once the splitter is laid out, the
+    // table keeps at least a third of its width and the inspector at least a fifth.
+    new EventWatch(splitter, {QEvent::Resize, QEvent::Show}, [this] {
+        if (!m_splitterRestored) return;
+        QTimer::singleShot(0, this, [this] {
+            const QList<int> sizes = m_splitter->sizes();
+            const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+            if (!m_splitterRestored || total <= 0 || !m_splitter->isVisible()) return;
+            const int table = std::clamp(sizes[0], (total + 2) / 3, total - (total + 4) / 5);
+            if (table != sizes[0]) m_splitter->setSizes({table, total - table});
+        });
+    });
+    connect(splitter, &QSplitter::splitterMoved, this, [this] {
+        m_splitterSetByUser = true;
+        m_splitterRestored = false;
+    });
 
     m_statusLabel = new QLabel(QStringLiteral("No file loaded."), this);
     // It names the open file, which may look like markup.
@@ -514,18 +532,9 @@ void MainWindow::onOpenRecent(const QString& path) {
 void MainWindow::restoreRememberedLayout() {
     const QByteArray splitterState = rememberedBytes(QStringLiteral("window/splitter"));
     if (!splitterState.isEmpty() && m_splitter->restoreState(splitterState)) {
+        // Kept usable from its first layout on, until the user drags the handle.
         m_splitterSetByUser = true;
-        // A remembered state may hide a side: the table keeps at least a third of the
-        // width, the inspector at least a fifth.
-        QList<int> sizes = m_splitter->sizes();
-        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
-        if (total > 0) {
-            sizes[0] = std::clamp(sizes[0], (total + 2) / 3, total - (total + 4) / 5);
-            sizes[1] = total - sizes[0];
-            m_splitter->setSizes(sizes);
-        } else {
-            m_splitterSetByUser = false;
-        }
+        m_splitterRestored = true;
         for (int side = 0; side < m_splitter->count(); ++side) m_splitter->setCollapsible(side, false);
     }
     m_userColumnWidths = rememberedColumnWidths();

@@ -263,6 +263,7 @@ private:
     QMap<int, int> m_userColumnWidths;
     bool m_sizingColumns = false;
     bool m_splitterSetByUser = false;
+    bool m_splitterRestored = false;  // sizes from the settings, not yet dragged
     int m_tableWidthWanted = 0;
     QUndoStack* m_undoStack = nullptr;
     bool m_changedOutsideStack = false;

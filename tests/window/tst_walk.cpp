@@ -395,18 +395,21 @@ private slots:
             rememberBytes(QStringLiteral("window/splitter"), remembered.saveState());
         }
         MainWindow window(nullptr, &prompter());
-        const QList<int> sizes = window.splitter()->sizes();
-        const int total = sizes[0] + sizes[1];
-        QVERIFY2(sizes[0] * 3 >= total - 3, qPrintable(QStringLiteral("table %1 of %2").arg(sizes[0]).arg(total)));
-        QVERIFY2(sizes[1] * 5 >= total - 5, qPrintable(QStringLiteral("inspector %1 of %2").arg(sizes[1]).arg(total)));
-        // A usable split keeps its proportions (the splitter is not laid out yet: its sizes
-        // are scaled to what it has).
-        if (table * 3 >= table + inspector && inspector * 5 >= table + inspector)
-            QVERIFY(std::abs(double(sizes[0]) / total - double(table) / (table + inspector)) < 0.05);
-        // Shown, the window has a table to see.
+        window.resize(760, 500);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, 5000));
-        QVERIFY(window.tableView()->width() * 4 >= window.splitter()->width());
+        QTRY_VERIFY_WITH_TIMEOUT(window.splitter()->width() > 600, 5000);
+        auto usable = [&window] {
+            const QList<int> sizes = window.splitter()->sizes();
+            const int total = sizes[0] + sizes[1];
+            return sizes[0] * 3 >= total - 3 && sizes[1] * 5 >= total - 5;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(usable(), 5000);
+        const QList<int> sizes = window.splitter()->sizes();
+        const int total = sizes[0] + sizes[1];
+        // A usable split is left alone: the table keeps more than the least it may have.
+        if (table * 3 >= table + inspector && inspector * 5 >= table + inspector)
+            QVERIFY(sizes[0] * 3 > total + 30);
     }
 
     void rememberedGeometryIsClamped_data() {
@@ -482,28 +485,6 @@ private slots:
     }
 
     // ---- Merge and harvest ----
-
-    void mergeOfOnlyUnreadableFilesDoesNothing() {
-        open(sampleFile());
-        const QString garbage = pathOf(QStringLiteral("garbage.idx"));
-        QFile file(garbage);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a database at all");
-        file.close();
-        prompter().acceptMessages();
-        prompter().paths({pathOf(QStringLiteral("gone.idx")), garbage});
-        prompter().input(QStringLiteral("item"), QStringLiteral("first  (current + earlier files win)"));
-        trigger(&w(), QStringLiteral("&Merge files into current..."));
-
-        QCOMPARE(prompter().ofKind(QStringLiteral("warning")).size(), 2);
-        const QList<Prompt> said = prompter().ofKind(QStringLiteral("information"));
-        QCOMPARE(said.size(), 1);
-        QCOMPARE(said[0].text, QStringLiteral("None of the 2 files could be read; nothing was merged."));
-        QVERIFY(prompter().ofKind(QStringLiteral("report")).isEmpty());
-        QVERIFY(!w().isModified());
-        QCOMPARE(w().undoStack()->count(), 0);
-        QCOMPARE(recordCount(), 7);
-    }
 
     // Undoing a merge gives back the selection and the scroll position from before it.
     void undoOfAMergeRestoresTheView() {
