@@ -1,5 +1,6 @@
 #include "app/window/panefindbar.h"
 
+#include "app/window/keyrouting.h"
 #include "app/window/lineview.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ PaneFindBar::PaneFindBar(std::function<LineView*()> currentPane, QWidget* parent
     connect(close, &QToolButton::clicked, this, &PaneFindBar::dismiss);
     layout->addWidget(close);
     edit_->installEventFilter(this);
+    passIdleUndoKeysOn(edit_);
     connect(edit_, &QLineEdit::textChanged, status_, &QLabel::clear);
     hide();
 }
