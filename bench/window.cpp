@@ -1,9 +1,11 @@
 // The window at scale, offscreen: from construction to the first row shown, from a filter
 // keystroke to the updated table, and from each sort the user can choose (header clicks,
-// the View > Sort items, a type put first, under a filter) to the re-sorted table.
+// the View > Sort items, a type put first, under a filter) to the re-sorted table, and the
+// window thread's share of Copy rows and Export table.
 //   BENCH_DB=path/to/big.idx bench_window     (default: a 100,000-record database generated here)
 #include "app/window/mainwindow.h"
 #include "app/window/recordtablemodel.h"
+#include "app/window/tableexport.h"
 #include "core/memorytuning.h"
 #include "core/reader.h"
 #include "core/writer.h"
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -187,7 +190,7 @@ void BM_SortMenuByType(benchmark::State& state) { sortMenuItem(state, QStringLit
 void BM_SortMenuByGid(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &GID")); }
 void BM_SortMenuByGidDescending(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By GID &descending")); }
 void BM_SortMenuByLength(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &length (largest)")); }
-void BM_SortMenuByNote(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &note")); }
+void BM_SortMenuByNote(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By n&ote")); }
 
 // A Type first item, from the table sorted by length with no type put first.
 void BM_SortTypeFirst(benchmark::State& state) {
@@ -230,7 +233,7 @@ void BM_SortUnderFilterByType(benchmark::State& state) { sortMenuItem(state, QSt
 void BM_SortUnderFilterByLength(benchmark::State& state) {
     sortMenuItem(state, QStringLiteral("By &length (largest)"), kSomeGids);
 }
-void BM_SortUnderFilterByNote(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By &note"), kSomeGids); }
+void BM_SortUnderFilterByNote(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By n&ote"), kSomeGids); }
 void BM_SortUnderFilterTypeFirst(benchmark::State& state) {
     sortMenuItem(state, QStringLiteral("By text first"), kSomeGids);
 }
@@ -254,6 +257,70 @@ void BM_TableShowsDatabase(benchmark::State& state) {
     }
     window.recordModel()->setDatabase(nullptr);
 }
+
+// Copy rows and Export table: what the window's thread does before the text is made on a
+// worker (the snapshot of the rows in the view's order), at 1,000,000 rows of a database
+// built in memory, sorted by type so that the view's order is not the file's; then, for
+// comparison, the work the worker does with it (the CSV text).
+const tallow::Database& millionRecords() {
+    static const tallow::Database db = [] {
+        tallow::Database made;
+        made.valid = true;
+        made.records.reserve(1000000);
+        const char types[] = "aptbl";
+        for (std::uint32_t i = 0; i < 1000000; ++i)
+            tallow::addRecord(made, tallow::makeRecord(0x100000 + i * 3, static_cast<std::uint8_t>(types[i % 5]),
+                                                       tallow::Payload(tallow::Bytes(16, 'x'))));
+        return made;
+    }();
+    return db;
+}
+
+void tableSnapshot(benchmark::State& state, bool selection) {
+    const tallow::Database& db = millionRecords();
+    tallow::MainWindow window;
+    window.show();
+    window.recordModel()->setDatabase(&db);
+    window.sortProxy()->sort(tallow::RecordTableModel::ColType, Qt::AscendingOrder);
+    settle();
+    std::vector<int> rows;
+    if (selection) {
+        rows.resize(static_cast<std::size_t>(window.sortProxy()->rowCount()));
+        std::iota(rows.begin(), rows.end(), 0);
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const tallow::TableSnapshot table =
+            selection ? tallow::snapshotTable(*window.recordModel(), *window.sortProxy(), nullptr, &rows)
+                      : tallow::snapshotTable(*window.recordModel(), *window.sortProxy(),
+                                              window.tableView()->horizontalHeader());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["rows"] = static_cast<double>(table.records.size());
+    }
+    window.recordModel()->setDatabase(nullptr);
+}
+void BM_TableSnapshotExport1M(benchmark::State& state) { tableSnapshot(state, false); }
+void BM_TableSnapshotCopyAll1M(benchmark::State& state) { tableSnapshot(state, true); }
+
+void BM_TableCsvOnWorker1M(benchmark::State& state) {
+    const tallow::Database& db = millionRecords();
+    tallow::MainWindow window;
+    window.recordModel()->setDatabase(&db);
+    settle();
+    const tallow::TableSnapshot table =
+        tallow::snapshotTable(*window.recordModel(), *window.sortProxy(), window.tableView()->horizontalHeader());
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const QByteArray csv = tallow::snapshotAsCsv(table);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["MB"] = static_cast<double>(csv.size()) / 1e6;
+    }
+    window.recordModel()->setDatabase(nullptr);
+}
+
+BENCHMARK(BM_TableSnapshotExport1M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TableSnapshotCopyAll1M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TableCsvOnWorker1M)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK(BM_OpenToFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TableShowsDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

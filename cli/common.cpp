@@ -79,18 +79,7 @@ void writeErr(const QString& text) {
     }
 }
 
-// The reason an existing name could not be opened for reading, or empty when it can be.
-QString openReason(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return systemReason(errno);
-    struct stat st {};
-    QString reason;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) reason = systemReason(EISDIR);
-    ::close(fd);
-    return reason;
-}
-
-// Qt's parser texts ("Missing value after '--filter'.") in the form of this program's messages.
+// Qt's parser texts ("Unknown option 'x'.") in the form of this program's messages.
 QString asMessage(QString text) {
     if (text.endsWith('.')) text.chop(1);
     if (!text.isEmpty()) text[0] = text.at(0).toLower();
@@ -268,7 +257,7 @@ QString loadErrorText(const Database& db, const QString& path) {
     }
     // The reader names the file it could not open; the system knows why.
     if (db.error == "cannot open file: " + raw) {
-        const QString reason = openReason(raw);
+        const QString reason = openFailureReason(raw);
         if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
     }
     return text;

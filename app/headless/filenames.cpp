@@ -2,7 +2,12 @@
 
 #include "app/headless/textformats.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tallow {
 namespace {
@@ -100,5 +105,16 @@ QString escapeControls(const QString& text, bool keepLayout) {
 }
 
 QString systemReason(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
+
+QString openFailureReason(const std::string& path) {
+    // Without blocking: a FIFO nobody writes must not hold the question up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return systemReason(errno);
+    struct stat st {};
+    QString reason;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) reason = systemReason(EISDIR);
+    ::close(fd);
+    return reason;
+}
 
 }  // namespace tallow

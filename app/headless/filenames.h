@@ -33,6 +33,10 @@ bool hasKeptBytes(const QString& name);
 // The system's text for an errno value ("No such file or directory").
 QString systemReason(int errnum);
 
+// Why the file at `path` (a nativePath()) cannot be opened for reading, in the system's
+// words, or empty when it can be. A folder cannot.
+QString openFailureReason(const std::string& path);
+
 // A name as it is shown in messages: escapeControls(name).
 inline QString shownFileName(const QString& name) { return escapeControls(name); }
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -123,13 +124,24 @@ void runOffTheWindowThread(QWidget* window, const QString& title, const QString&
         dialog->setAutoClose(false);
         dialog->setAutoReset(false);
         if (cancellable)
-            QObject::connect(dialog.get(), &QProgressDialog::canceled, &loop, [&cancelled] { cancelled = true; });
+            QObject::connect(dialog.get(), &QProgressDialog::canceled, &loop, [&] {
+                cancelled = true;
+                // The work may take a while to wind down: the dialog stays up and says so
+                // (it hides itself when cancelled), with nothing left to press.
+                // Hidden, not removed: the button is still delivering its click.
+                if (auto* button = dialog->findChild<QPushButton*>()) button->hide();
+                dialog->setLabelText(QStringLiteral("Cancelling\u2026"));
+                dialog->setRange(0, 0);
+                dialog->show();
+            });
         dialog->show();
     });
 
     QTimer showDone;
     showDone.setInterval(kProgressUpdateMs);
     QObject::connect(&showDone, &QTimer::timeout, &loop, [&] {
+        // Escape or the close button would hide it again: it stays until the work has stopped.
+        if (dialog && cancelled && !dialog->isVisible()) dialog->show();
         if (!dialog || dialog->wasCanceled()) return;
         const int max = static_cast<int>(std::min<std::size_t>(total.load(), std::size_t{1} << 30));
         if (max <= 0) return;

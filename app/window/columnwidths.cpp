@@ -5,25 +5,29 @@
 
 #include <algorithm>
 #include <bitset>
+#include <memory>
 
 namespace tallow {
 
 namespace {
 
-// The longer of two texts; on a tie the first.
-const QString& longer(const QString& a, const QString& b) { return b.size() > a.size() ? b : a; }
-
 }  // namespace
 
-QStringList widestColumnTexts(const Database& db, const NotesMap* notes, const QLocale& locale, int maxNoteChars) {
+QStringList widestColumnTexts(const Database& db, const NotesMap* notes, const QLocale& locale, int maxNoteChars,
+                              const TextWidthFn& width) {
+    const TextWidthFn measure = width ? width : [](const QString& text) { return qreal(text.size()); };
+    // The wider of two texts; on a tie the first.
+    auto wider = [&measure](const QString& a, const QString& b) { return measure(b) > measure(a) ? b : a; };
     std::uint32_t maxGid = 0, maxLength = 0, maxOffset = 0;
-    std::bitset<256> types, flagBits;
+    std::bitset<256> types;
+    // Every flags word present, at most 65,536 texts to measure whatever the database's size.
+    auto flagWords = std::make_unique<std::bitset<65536>>();
     for (const Record& r : db.records) {
         maxGid = std::max(maxGid, r.gid);
         maxLength = std::max(maxLength, r.length);
         maxOffset = std::max(maxOffset, r.offset);
         types.set(r.typeLetter());
-        flagBits.set(static_cast<std::uint8_t>(r.flags >> 8));
+        flagWords->set(r.flags);
     }
 
     QStringList texts;
@@ -35,19 +39,17 @@ QStringList widestColumnTexts(const Database& db, const NotesMap* notes, const Q
     texts[RecordTableModel::ColLength] = locale.toString(qulonglong(maxLength));
     texts[RecordTableModel::ColOffset] = locale.toString(qulonglong(maxOffset));
 
-    // The flags text depends on the flag bits (the high byte); its hex digits are as wide
-    // whatever the type letter, so "ff" stands for every low byte.
     for (int letter = 0; letter < 256; ++letter) {
         if (!types.test(static_cast<std::size_t>(letter))) continue;
-        texts[RecordTableModel::ColType] = longer(texts[RecordTableModel::ColType],
-                                                  QString::fromStdString(typeName(static_cast<std::uint8_t>(letter))));
+        texts[RecordTableModel::ColType] = wider(texts[RecordTableModel::ColType],
+                                                 QString::fromStdString(typeName(static_cast<std::uint8_t>(letter))));
     }
-    for (int high = 0; high < 256; ++high) {
-        if (!flagBits.test(static_cast<std::size_t>(high))) continue;
+    for (std::size_t word = 0; word < flagWords->size(); ++word) {
+        if (!flagWords->test(word)) continue;
         Record sample;
-        sample.flags = static_cast<std::uint16_t>((high << 8) | 0xff);
+        sample.flags = static_cast<std::uint16_t>(word);
         texts[RecordTableModel::ColFlags] =
-            longer(texts[RecordTableModel::ColFlags], QString::fromStdString(flagsColumnText(sample)));
+            wider(texts[RecordTableModel::ColFlags], QString::fromStdString(flagsColumnText(sample)));
     }
 
     if (notes != nullptr) {

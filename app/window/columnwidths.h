@@ -9,11 +9,18 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <functional>
+
 namespace tallow {
 
+// How wide a text is drawn; by default its length in characters.
+using TextWidthFn = std::function<qreal(const QString&)>;
+
 // One text per column of RecordTableModel, in column order. Numbers are formatted with
-// `locale`, as the view shows them. A note is cut at `maxNoteChars` characters.
+// `locale`, as the view shows them. A note is cut at `maxNoteChars` characters. Where texts
+// of one length differ in width (the flags, whose hex digits and names are not equally wide
+// in a proportional font), `width` picks the widest of the texts the data actually holds.
 QStringList widestColumnTexts(const Database& db, const NotesMap* notes, const QLocale& locale,
-                              int maxNoteChars = 60);
+                              int maxNoteChars = 60, const TextWidthFn& width = {});
 
 }  // namespace tallow

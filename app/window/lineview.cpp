@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tallow {
 
@@ -127,7 +129,9 @@ void LineView::setPlainText(const QString& text) { setSource(std::make_unique<Te
 
 void LineView::clear() { setPlainText(QString()); }
 
-int LineView::cellWidth() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))); }
+// Not rounded: the text is laid out with fractional advances, and a rounded cell would drift
+// from it by a pixel every few characters.
+qreal LineView::cellWidth() const { return std::max<qreal>(1.0, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'))); }
 
 int LineView::lineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
@@ -140,10 +144,10 @@ void LineView::updateScrollBars() {
     verticalScrollBar()->setRange(0, static_cast<int>(std::clamp<qsizetype>(lines - rows, 0, INT_MAX / 2)));
     verticalScrollBar()->setPageStep(rows);
     verticalScrollBar()->setSingleStep(1);
-    const qsizetype width = (widest_ + 1) * cellWidth();
-    horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qsizetype>(width - viewport()->width(), 0, INT_MAX / 2)));
+    const qreal width = std::ceil(static_cast<qreal>(widest_ + 1) * cellWidth());
+    horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qreal>(width - viewport()->width(), 0, INT_MAX / 2)));
     horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setSingleStep(cellWidth() * 2);
+    horizontalScrollBar()->setSingleStep(static_cast<int>(std::lround(cellWidth() * 2)));
 }
 
 LineView::TabbedLine LineView::tabbedLine(qsizetype line) const {
@@ -184,13 +188,15 @@ void LineView::paintEvent(QPaintEvent* event) {
                          placeholder_);
         return;
     }
-    const int cw = cellWidth();
+    const qreal cw = cellWidth();
+    const QFontMetricsF metrics(font());
     const int lh = lineHeight();
     const int ascent = fontMetrics().ascent();
     const int xOffset = horizontalScrollBar()->value();
     const qsizetype first = firstVisibleLine();
-    const qsizetype firstCell = xOffset / cw;
-    const qsizetype cells = viewport()->width() / cw + 2;
+    const qsizetype firstCell = static_cast<qsizetype>(xOffset / cw);
+    const qsizetype cells = static_cast<qsizetype>(viewport()->width() / cw) + 2;
+    const qreal textLeft = static_cast<qreal>(firstCell) * cw - xOffset;
     const Position selFrom = std::min(anchor_, cursor_);
     const Position selTo = std::max(anchor_, cursor_);
     const QPalette& pal = palette();
@@ -215,21 +221,29 @@ void LineView::paintEvent(QPaintEvent* event) {
         // The selection in cells; running on past the line's end it takes the line break along.
         const qsizetype selStart = selected ? cell(line == selFrom.line ? selFrom.column : 0) : 0;
         const qsizetype selEnd = selected ? (line == selTo.line ? cell(selTo.column) : lengthCells + 1) : 0;
+        const QString shown = firstCell >= lengthCells
+                                  ? QString()
+                                  : shownCells(tabbed.cellOf.empty() ? source_->lineSlice(line, firstCell, cells)
+                                                                     : tabbed.shown.mid(firstCell, cells));
+        // Where cell `c` begins: measured on the text as it is drawn, so that the highlight
+        // and the glyphs come from one measurement.
+        auto xOf = [&](qsizetype c) {
+            const qsizetype inShown = std::clamp<qsizetype>(c - firstCell, 0, shown.size());
+            return textLeft + metrics.horizontalAdvance(shown.left(inShown)) +
+                   static_cast<qreal>(c - firstCell - inShown) * cw;
+        };
         if (selEnd > selStart) {
-            const QRect band(static_cast<int>(selStart * cw - xOffset), top, static_cast<int>((selEnd - selStart) * cw), lh);
-            painter.fillRect(band, pal.brush(QPalette::Highlight));
+            const qreal left = xOf(selStart);
+            painter.fillRect(QRectF(left, top, xOf(selEnd) - left, lh), pal.brush(QPalette::Highlight));
         }
-        if (firstCell >= lengthCells) continue;
-        const QString shown = shownCells(tabbed.cellOf.empty() ? source_->lineSlice(line, firstCell, cells)
-                                                               : tabbed.shown.mid(firstCell, cells));
+        if (shown.isEmpty()) continue;
         painter.setPen(pal.color(QPalette::Text));
-        painter.drawText(QPoint(static_cast<int>(firstCell * cw - xOffset), top + ascent), shown);
+        painter.drawText(QPointF(textLeft, top + ascent), shown);
         const qsizetype from = std::max(selStart, firstCell);
         const qsizetype to = std::min(std::min(selEnd, lengthCells), firstCell + cells);
         if (to > from) {
             painter.setPen(pal.color(QPalette::HighlightedText));
-            painter.drawText(QPoint(static_cast<int>(from * cw - xOffset), top + ascent),
-                             shown.mid(from - firstCell, to - from));
+            painter.drawText(QPointF(xOf(from), top + ascent), shown.mid(from - firstCell, to - from));
         }
     }
     if (widest > widest_) {
@@ -258,9 +272,9 @@ LineView::Position LineView::positionAt(const QPoint& point) const {
     const qsizetype count = source_->lineCount();
     if (count == 0) return Position{};
     const qsizetype line = std::clamp<qsizetype>(firstVisibleLine() + point.y() / lineHeight(), 0, count - 1);
-    const int cw = cellWidth();
-    const qsizetype x = std::max(0, point.x() + horizontalScrollBar()->value());
-    const qsizetype cellAt = (x + cw / 2) / cw;
+    const qreal cw = cellWidth();
+    const qreal x = std::max(0, point.x() + horizontalScrollBar()->value());
+    const qsizetype cellAt = static_cast<qsizetype>((x + cw / 2) / cw);
     const TabbedLine tabbed = tabbedLine(line);
     if (tabbed.cellOf.empty()) return Position{line, std::clamp<qsizetype>(cellAt, 0, source_->lineLength(line))};
     // The character whose cells hold the point, or the nearer edge of a tab.
@@ -275,9 +289,9 @@ void LineView::ensureVisible(const Position& position) {
     if (position.line < v->value() || position.line >= v->value() + rows)
         v->setValue(static_cast<int>(std::max<qsizetype>(0, position.line - rows / 2)));
     QScrollBar* h = horizontalScrollBar();
-    const qsizetype x = cellOfColumn(position.line, position.column) * cellWidth();
+    const qreal x = static_cast<qreal>(cellOfColumn(position.line, position.column)) * cellWidth();
     if (x < h->value() || x >= h->value() + viewport()->width() - cellWidth())
-        h->setValue(static_cast<int>(std::max<qsizetype>(0, x - viewport()->width() / 2)));
+        h->setValue(static_cast<int>(std::max<qreal>(0, x - viewport()->width() / 2)));
 }
 
 QString LineView::textBetween(const Position& from, const Position& to) const {

@@ -108,7 +108,7 @@ private:
     QString placeholder_;
     Position positionAt(const QPoint& point) const;
     void ensureVisible(const Position& position);
-    int cellWidth() const;
+    qreal cellWidth() const;
     int lineHeight() const;
     QString textBetween(const Position& from, const Position& to) const;
 

@@ -6,11 +6,14 @@
 #include "app/window/pictureview.h"
 #include "app/headless/filenames.h"
 #include "app/window/appsettings.h"
+#include "app/window/busywork.h"
 #include "app/window/columnwidths.h"
+#include "app/window/keyrouting.h"
 #include "app/window/prompter.h"
 #include "app/window/readerissuesdialog.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/tableexport.h"
+#include "app/window/theme.h"
 #include "core/vocabulary.h"
 
 #include <QAction>
@@ -34,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -45,12 +49,37 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <functional>
 
 namespace tallow {
+
+namespace {
+
+// Calls `changed` when the watched widget receives an event of one of `types`.
+class EventWatch : public QObject {
+public:
+    EventWatch(QWidget* watched, QList<QEvent::Type> types, std::function<void()> changed)
+        : QObject(watched), m_types(std::move(types)), m_changed(std::move(changed)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (m_types.contains(event->type())) m_changed();
+        return false;
+    }
+
+private:
+    QList<QEvent::Type> m_types;
+    std::function<void()> m_changed;
+};
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent, Prompter* prompter) : QMainWindow(parent) {
     setPrompter(prompter);
@@ -117,7 +146,7 @@ void MainWindow::buildFileMenu() {
     QAction* exportTable = makeAction(QStringLiteral("Export &table (CSV/JSON)..."), &MainWindow::onExportTable);
     exportTable->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
     QAction* saveAs40 = makeAction(QStringLiteral("Save As AOL &4.0 (down-convert)..."), &MainWindow::onSaveAs40);
-    QAction* exportRange = makeAction(QStringLiteral("Export &records to .idx..."), &MainWindow::onExportRange);
+    QAction* exportRange = makeAction(QStringLiteral("Export re&cords to .idx..."), &MainWindow::onExportRange);
     QAction* extract = makeAction(QStringLiteral("E&xtract records..."), &MainWindow::onExtractRecords);
     QAction* exportSqlite = makeAction(QStringLiteral("Export as SQ&Lite..."), &MainWindow::onExportSqlite);
     QAction* pack = makeAction(QStringLiteral("&Pack folder..."), &MainWindow::onPackFolder);
@@ -163,7 +192,7 @@ void MainWindow::buildEditMenu() {
     edit->addSeparator();
     m_singleRecordActions = {add(QStringLiteral("Edit &flags..."), &MainWindow::onEditFlags),
                              add(QStringLiteral("Record &note..."), &MainWindow::onEditNote),
-                             add(QStringLiteral("&Replace data..."), &MainWindow::onReplaceData),
+                             add(QStringLiteral("Replace da&ta..."), &MainWindow::onReplaceData),
                              add(QStringLiteral("&Export data..."), &MainWindow::onExportData)};
     edit->addSeparator();
     m_copyAction = add(QStringLiteral("&Copy rows"), &MainWindow::onCopyRows);
@@ -179,6 +208,7 @@ void MainWindow::buildFilterToolbar() {
         QStringLiteral("search: text, gid dec/0xhex, type, note, bytes (\"8c 16\"), atom #"));
     m_filterEdit->setClearButtonEnabled(true);
     m_filterEdit->setMaximumWidth(260);
+    passIdleUndoKeysOn(m_filterEdit);
     bar->addWidget(m_filterEdit);
     bar->addWidget(new QLabel(QStringLiteral("  Type: "), bar));
     m_typeCombo = new QComboBox(bar);
@@ -217,6 +247,10 @@ void MainWindow::buildTable() {
             [this](int column, int, int width) {
                 if (!m_sizingColumns) m_userColumnWidths[column] = width;
             });
+    // The window hears of an application-wide palette change before the table takes it on.
+    new EventWatch(m_tableView, {QEvent::PaletteChange, QEvent::StyleChange}, [this] {
+        if (m_model != nullptr) updateRowColours();
+    });
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->setSortingEnabled(true);
     m_tableView->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
@@ -226,6 +260,11 @@ void MainWindow::buildTable() {
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::onSelectionChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_inspected = -2; });
+    // Whatever changes the listed rows (a filter, an edit, a note under a filter, an undo)
+    // changes the count the status line gives.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::updateStatusCounts);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &MainWindow::updateStatusCounts);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::updateStatusCounts);
     buildTableContextMenu();
 }
 
@@ -255,7 +294,7 @@ void MainWindow::buildViewMenu() {
         addSort(QStringLiteral("By GID &descending"), RecordTableModel::ColGid, Qt::DescendingOrder, false);
     m_sortLength =
         addSort(QStringLiteral("By &length (largest)"), RecordTableModel::ColLength, Qt::DescendingOrder, false);
-    m_sortNote = addSort(QStringLiteral("By &note"), RecordTableModel::ColNote, Qt::AscendingOrder, false);
+    m_sortNote = addSort(QStringLiteral("By n&ote"), RecordTableModel::ColNote, Qt::AscendingOrder, false);
 
     QMenu* typeFirst = sort->addMenu(QStringLiteral("Type &first"));
     for (char letter : {'a', 'p', 't', 'b', 'l'}) {
@@ -285,6 +324,8 @@ void MainWindow::buildViewMenu() {
         new QAction(QIcon::fromTheme(QStringLiteral("dialog-warning")), QStringLiteral("Reader &issues..."), this);
     connect(issues, &QAction::triggered, this, &MainWindow::onReaderIssues);
     view->addAction(issues);
+    view->addSeparator();
+    addThemeMenu(view);
 }
 
 void MainWindow::syncSortMenu(int column, Qt::SortOrder order) {
@@ -342,7 +383,22 @@ void MainWindow::buildPanes() {
     setCentralWidget(splitter);
     m_splitter = splitter;
     // Only a drag of the handle emits this; the window's own sizing does not.
-    connect(splitter, &QSplitter::splitterMoved, this, [this] { m_splitterSetByUser = true; });
+    // Sizes remembered from another run may hide a side: once the splitter is laid out, the
+    // table keeps at least a third of its width and the inspector at least a fifth.
+    new EventWatch(splitter, {QEvent::Resize, QEvent::Show}, [this] {
+        if (!m_splitterRestored) return;
+        QTimer::singleShot(0, this, [this] {
+            const QList<int> sizes = m_splitter->sizes();
+            const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+            if (!m_splitterRestored || total <= 0 || !m_splitter->isVisible()) return;
+            const int table = std::clamp(sizes[0], (total + 2) / 3, total - (total + 4) / 5);
+            if (table != sizes[0]) m_splitter->setSizes({table, total - table});
+        });
+    });
+    connect(splitter, &QSplitter::splitterMoved, this, [this] {
+        m_splitterSetByUser = true;
+        m_splitterRestored = false;
+    });
 
     m_statusLabel = new QLabel(QStringLiteral("No file loaded."), this);
     // It names the open file, which may look like markup.
@@ -384,10 +440,11 @@ QString fileProblemText(const QString& path, const QString& reason) {
 
 // ---- Columns and the table's room ----
 
-void MainWindow::sizeColumnsToData(bool growOnly) {
+void MainWindow::sizeColumnsToData() {
     constexpr int kNoteColumnMaximum = 320;
-    const QStringList widest = widestColumnTexts(m_database, &m_notes, m_tableView->locale());
     const QFontMetrics metrics(m_tableView->font());
+    const QStringList widest = widestColumnTexts(m_database, &m_notes, m_tableView->locale(), 60,
+                                                 [&metrics](const QString& text) { return qreal(metrics.horizontalAdvance(text)); });
     QHeaderView* header = m_tableView->horizontalHeader();
     QStyle* style = m_tableView->style();
     // What the item delegate adds around a text, with a little air.
@@ -402,7 +459,6 @@ void MainWindow::sizeColumnsToData(bool growOnly) {
         width = std::max(width, header->sectionSizeHint(column));
         const auto chosen = m_userColumnWidths.constFind(column);
         if (chosen != m_userColumnWidths.cend()) width = chosen.value();
-        else if (growOnly) width = std::max(width, m_tableView->columnWidth(column));
         m_tableView->setColumnWidth(column, width);
     }
     m_sizingColumns = false;
@@ -432,7 +488,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::updateRowColours() {
     const QColor base = m_tableView->palette().color(QPalette::Base);
     if (base.lightness() >= 128) {
-        m_model->setRowColours(QColor(170, 0, 0), QColor(150, 110, 0));
+        m_model->setRowColours(QColor(170, 0, 0), QColor(135, 95, 0));  // 4.5:1 on the alternate rows too
     } else {
         // On a dark base the same hues, light enough to read.
         const int lightness = std::clamp(255 - base.lightness() / 2, 160, 200);
@@ -479,7 +535,12 @@ void MainWindow::onOpenRecent(const QString& path) {
 
 void MainWindow::restoreRememberedLayout() {
     const QByteArray splitterState = rememberedBytes(QStringLiteral("window/splitter"));
-    if (!splitterState.isEmpty() && m_splitter->restoreState(splitterState)) m_splitterSetByUser = true;
+    if (!splitterState.isEmpty() && m_splitter->restoreState(splitterState)) {
+        // Kept usable from its first layout on, until the user drags the handle.
+        m_splitterSetByUser = true;
+        m_splitterRestored = true;
+        for (int side = 0; side < m_splitter->count(); ++side) m_splitter->setCollapsible(side, false);
+    }
     m_userColumnWidths = rememberedColumnWidths();
     for (auto it = m_userColumnWidths.cbegin(); it != m_userColumnWidths.cend(); ++it)
         if (it.key() < RecordTableModel::ColumnCount) m_tableView->setColumnWidth(it.key(), it.value());
@@ -487,8 +548,21 @@ void MainWindow::restoreRememberedLayout() {
 }
 
 bool MainWindow::restoreRememberedGeometry() {
-    const QByteArray geometry = rememberedBytes(QStringLiteral("window/geometry"));
-    return !geometry.isEmpty() && restoreGeometry(geometry);
+    const QByteArray saved = rememberedBytes(QStringLiteral("window/geometry"));
+    if (saved.isEmpty() || !restoreGeometry(saved)) return false;
+    // Remembered on another screen, or shrunk to nothing: the window comes back whole and
+    // on a screen that is there now.
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return true;
+    const QRect available = screen->availableGeometry();
+    const QSize usable(std::min(640, available.width()), std::min(400, available.height()));
+    QRect frame = this->geometry();
+    frame.setSize(frame.size().expandedTo(usable).boundedTo(available.size()));
+    frame.moveLeft(std::clamp(frame.left(), available.left(), available.right() + 1 - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), available.top(), available.bottom() + 1 - frame.height()));
+    if (frame != this->geometry()) setGeometry(frame);
+    return true;
 }
 
 void MainWindow::rememberWindowLayout() {
@@ -592,13 +666,14 @@ void MainWindow::onExportTable() {
         QStringLiteral("CSV files (*.csv);;JSON files (*.json);;All files (*)"));
     if (path.isEmpty()) return;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
-    const QByteArray bytes = json ? tableAsJson(*m_proxy, *m_tableView->horizontalHeader())
-                                  : tableAsCsv(*m_proxy, *m_tableView->horizontalHeader());
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    QApplication::restoreOverrideCursor();
+    const TableSnapshot table = snapshotTable(*m_model, *m_proxy, m_tableView->horizontalHeader());
+    const bool written =
+        runBusy(this, QStringLiteral("Exporting %1\u2026").arg(shownFileName(QFileInfo(path).fileName())), [&] {
+            const QByteArray bytes = json ? snapshotAsJson(table) : snapshotAsCsv(table);
+            QSaveFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        });
     if (!written) {
         m_prompter->critical(QStringLiteral("Export failed"), QStringLiteral("Could not write ") + path);
         return;

@@ -292,8 +292,9 @@ private:
 
     // The conveniences' routines and state: columns sized to the data, the table given the
     // room its columns need, palette-derived row colours, recent files and remembered layout.
-    // Sizes every column to the widest value it shows (`growOnly`: only columns too narrow).
-    void sizeColumnsToData(bool growOnly = false);
+    // Sizes every column the user has not sized by hand to the widest value it shows now,
+    // narrower as well as wider.
+    void sizeColumnsToData();
     void fitTableToColumns();
     void updateRowColours();
     void rebuildRecentMenu();
@@ -312,6 +313,7 @@ private:
     QMap<int, int> m_userColumnWidths;
     bool m_sizingColumns = false;
     bool m_splitterSetByUser = false;
+    bool m_splitterRestored = false;  // sizes from the settings, not yet dragged
     int m_tableWidthWanted = 0;
     QUndoStack* m_undoStack = nullptr;
     bool m_changedOutsideStack = false;

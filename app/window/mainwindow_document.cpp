@@ -36,9 +36,17 @@ void MainWindow::openDatabase(const QString& path) {
     // The open document stays as it is until the new file and its notes have loaded.
     LoadedDocument loaded = loadDocument(path);
     if (!loaded.database.valid) {
-        m_prompter->warning(QStringLiteral("Open failed"),
-                            fileProblemText(shownFileName(path),
-                                            shownFileName(fileNameFromBytes(loaded.database.error))));
+        QString text = fileProblemText(shownFileName(path), shownFileName(fileNameFromBytes(loaded.database.error)));
+        // The reader names the file it could not open; the system knows why.
+        const std::string raw = nativePath(path);
+        if (loaded.database.error == "cannot open file: " + raw) {
+            const QString reason = openFailureReason(raw);
+            if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+        }
+        // Only a name from the command line can begin with '-': most likely a mistyped switch.
+        if (path.startsWith(QLatin1Char('-')))
+            text += QStringLiteral("\nNot a known option. To open a file of this name, use ./%1.").arg(shownFileName(path));
+        m_prompter->warning(QStringLiteral("Open failed"), text);
         return;
     }
     adoptDocument(path, std::move(loaded));
@@ -216,7 +224,7 @@ void MainWindow::refreshAfterEdit(int recordIndex) {
     m_undoStack->clear();
     updateModifiedFromStack();
     m_model->refresh();
-    sizeColumnsToData(true);
+    sizeColumnsToData();
     updateStatusLine();
     selectRecords({recordIndex});
 }

@@ -301,36 +301,62 @@ void MainWindow::onExportRange() {
 
     int firstDefault = 0;
     int lastDefault = last;
-    if (const std::vector<int> selected = selectedRecordIndexes(); !selected.empty()) {
+    const std::vector<int> selected = selectedRecordIndexes();
+    if (!selected.empty()) {
         firstDefault = selected.front();
         lastDefault = selected.back();
     }
 
     bool ok = false;
-    int first = m_prompter->integer(title, QStringLiteral("First record index (0 \u2013 %1):").arg(last),
-                                          firstDefault, 0, last, 1, &ok);
-    if (!ok) return;
-    first = std::clamp(first, 0, last);
-    int end = m_prompter->integer(title, QStringLiteral("Last record index (%1 \u2013 %2):").arg(first).arg(last),
-                                        std::max(lastDefault, first), first, last, 1, &ok);
-    if (!ok) return;
-    end = std::clamp(end, first, last);
+    // A selection with gaps is easily mistaken for its range: ask which is meant.
+    bool onlySelected = false;
+    if (selected.size() > 1 && selected.back() - selected.front() + 1 != static_cast<int>(selected.size())) {
+        const QString range = QStringLiteral("%1\u2013%2").arg(selected.front()).arg(selected.back());
+        const QString theSelected = QStringLiteral("The %1 selected records").arg(selected.size());
+        const QString theRange = QStringLiteral("The range %1").arg(range);
+        const QString choice = m_prompter->item(
+            title, QStringLiteral("Export the %1 selected records, or the range %2?").arg(selected.size()).arg(range),
+            {theSelected, theRange}, 0, false, &ok);
+        if (!ok) return;
+        onlySelected = choice == theSelected;
+    }
 
+    int first = firstDefault;
+    int end = lastDefault;
+    if (!onlySelected) {
+        first = m_prompter->integer(title, QStringLiteral("First record index (0 \u2013 %1):").arg(last), firstDefault, 0,
+                                    last, 1, &ok);
+        if (!ok) return;
+        first = std::clamp(first, 0, last);
+        end = m_prompter->integer(title, QStringLiteral("Last record index (%1 \u2013 %2):").arg(first).arg(last),
+                                  std::max(lastDefault, first), first, last, 1, &ok);
+        if (!ok) return;
+        end = std::clamp(end, first, last);
+    }
+
+    // The selected records are written in file order, as a range is.
     Database range;
     range.header = m_database.header;
     range.valid = true;
-    for (int i = first; i <= end; ++i) addRecord(range, m_database.records[static_cast<std::size_t>(i)]);
+    if (onlySelected) {
+        for (int i : selected) addRecord(range, m_database.records[static_cast<std::size_t>(i)]);
+    } else {
+        for (int i = first; i <= end; ++i) addRecord(range, m_database.records[static_cast<std::size_t>(i)]);
+    }
+    const QString what = onlySelected ? QStringLiteral("the %1 selected records").arg(selected.size())
+                                      : QStringLiteral("records %1\u2013%2").arg(first).arg(end);
 
+    const QString suffix = onlySelected ? QStringLiteral("-selected-%1").arg(selected.size())
+                                        : QStringLiteral("-records-%1-%2").arg(first).arg(end);
     const QString path = m_prompter->saveFileName(QStringLiteral("Export records to .idx"),
-                                                  proposedCopyName(m_filePath, QStringLiteral("-records-%1-%2").arg(first).arg(end)),
-                                                  kAllDatabasesFilter);
+                                                  proposedCopyName(m_filePath, suffix), kAllDatabasesFilter);
     if (path.isEmpty()) return;
     const bool overOpenFile = isSameFile(path, m_filePath);
     if (overOpenFile &&
         m_prompter->question(title,
-                             QStringLiteral("%1 is the database open in this window.\n\nReplace it with records %2\u2013%3 "
+                             QStringLiteral("%1 is the database open in this window.\n\nReplace it with %2 "
                                             "only? The window will then show the file as written.")
-                                 .arg(path, QString::number(first), QString::number(end)) +
+                                 .arg(path, what) +
                                  (m_modified ? QStringLiteral("\n\nUnsaved edits that the new file leaves out will be lost.")
                                                : QString()),
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -350,13 +376,13 @@ void MainWindow::onExportRange() {
     if (!saved.notesOk)
         warnNotesNotWritten(notesPathFor(path), saved.notesError,
                             QStringLiteral("It may still hold the notes of the database that was there before."));
-    showStatus(QStringLiteral("Exported records %1\u2013%2 (%3) to %4")
-                       .arg(first)
-                       .arg(end)
-                       .arg(range.records.size())
-                       .arg(QFileInfo(path).fileName()) +
-                   backupSuffix(backup),
-               8000);
+    const QString written = onlySelected ? QStringLiteral("Exported %1 to %2").arg(what, QFileInfo(path).fileName())
+                                         : QStringLiteral("Exported records %1\u2013%2 (%3) to %4")
+                                               .arg(first)
+                                               .arg(end)
+                                               .arg(range.records.size())
+                                               .arg(QFileInfo(path).fileName());
+    showStatus(written + backupSuffix(backup), 8000);
 }
 
 }  // namespace tallow

@@ -100,6 +100,8 @@ QWidget* MainWindow::buildInspectorWithFind() {
         inspector);
     layout->addWidget(m_paneFind);
     layout->addWidget(m_tabWidget, 1);
+    m_paneFind->closeOnEscapeIn(inspector);
+    m_paneFind->closeOnEscapeIn(m_tableView);
     return inspector;
 }
 
@@ -115,8 +117,8 @@ void MainWindow::addPaneFindActions(QMenu* menu) {
         menu->addAction(action);
     };
     add(QStringLiteral("Find in &Pane..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), &PaneFindBar::open);
-    add(QStringLiteral("Find &Next in Pane"), QKeySequence(Qt::Key_F3), &PaneFindBar::findNext);
-    add(QStringLiteral("Find Pre&vious in Pane"), QKeySequence(Qt::SHIFT | Qt::Key_F3), &PaneFindBar::findPrevious);
+    add(QStringLiteral("Find Ne&xt in Pane"), QKeySequence(Qt::Key_F3), &PaneFindBar::findNext);
+    add(QStringLiteral("Find Prev&ious in Pane"), QKeySequence(Qt::SHIFT | Qt::Key_F3), &PaneFindBar::findPrevious);
 }
 
 }  // namespace tallow

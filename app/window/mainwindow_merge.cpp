@@ -62,11 +62,21 @@ void MainWindow::onMerge() {
 
     std::vector<MergeInput> inputs;
     inputs.push_back({documentLabel(m_filePath), &m_database});
+    bool anyRead = false;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const Database& other = others[static_cast<std::size_t>(i)];
         inputs.push_back({QFileInfo(paths[i]).fileName().toStdString(), &other});
+        anyRead = anyRead || other.valid;
         if (!other.valid)
             m_prompter->warning(title, QStringLiteral("Skipping ") + paths[i] + QStringLiteral(":\n") + fromUtf8(other.error));
+    }
+    // Nothing read, nothing merged: the document and its undo steps stay as they are.
+    if (!anyRead) {
+        m_prompter->information(title, paths.size() == 1
+                                           ? QStringLiteral("The file could not be read; nothing was merged.")
+                                           : QStringLiteral("None of the %1 files could be read; nothing was merged.")
+                                                 .arg(paths.size()));
+        return;
     }
 
     MergeReport report;

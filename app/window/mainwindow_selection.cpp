@@ -1,7 +1,9 @@
 // Undo and redo, the selection of records, the table's context menu and copying rows.
 #include "app/window/mainwindow.h"
 
+#include "app/window/busywork.h"
 #include "app/window/recordtablemodel.h"
+#include "app/window/tableexport.h"
 #include "app/window/undocommands.h"
 
 #include <QAction>
@@ -29,23 +31,16 @@ void forEachSelectedRow(const QItemSelectionModel* selection, Visit&& visit) {
             if (!visit(row)) return;
 }
 
-// A cell of copied text: tabs and line breaks would split it.
-QString cellText(QString text) {
-    for (QChar& c : text)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) c = QLatin1Char(' ');
-    return text;
-}
-
 }  // namespace
 
 void MainWindow::buildUndoActions(QMenu* edit) {
     m_undoStack = new QUndoStack(this);
     QAction* undo = m_undoStack->createUndoAction(this, QStringLiteral("&Undo"));
     undo->setObjectName(QStringLiteral("undoAction"));
-    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcuts(QKeySequence::Undo);
     QAction* redo = m_undoStack->createRedoAction(this, QStringLiteral("&Redo"));
     redo->setObjectName(QStringLiteral("redoAction"));
-    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcuts(QKeySequence::Redo);  // Ctrl+Shift+Z and Ctrl+Y alike
     m_revertAction = new QAction(QStringLiteral("Re&vert to Saved..."), this);
     m_revertAction->setEnabled(false);
     connect(m_revertAction, &QAction::triggered, this, &MainWindow::onRevertToSaved);
@@ -185,23 +180,14 @@ void MainWindow::onCopyRows() {
         return true;
     });
     if (rows.empty()) return;
-    std::sort(rows.begin(), rows.end());
+    // A selection of whole ranges (Select All) comes in order already.
+    if (!std::is_sorted(rows.begin(), rows.end())) std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 
-    const int columns = m_proxy->columnCount();
-    QString text;
-    for (int column = 0; column < columns; ++column) {
-        if (column > 0) text += QLatin1Char('\t');
-        text += cellText(m_proxy->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-    }
-    text += QLatin1Char('\n');
-    for (int row : rows) {
-        for (int column = 0; column < columns; ++column) {
-            if (column > 0) text += QLatin1Char('\t');
-            text += cellText(m_proxy->index(row, column).data(Qt::DisplayRole).toString());
-        }
-        text += QLatin1Char('\n');
-    }
+    // Every column in the model's order, whatever the header hides or moves.
+    const TableSnapshot table = snapshotTable(*m_model, *m_proxy, nullptr, &rows);
+    const QString text = runBusy(this, QStringLiteral("Copying %1 rows\u2026").arg(rows.size()),
+                                 [&table] { return snapshotAsTabText(table); });
     QApplication::clipboard()->setText(text);
 }
 

@@ -117,7 +117,7 @@ QString MainWindow::databaseName() const {
 }
 
 void MainWindow::updateStatusCounts() {
-    if (m_database.valid) m_statusLabel->setText(statusLineText());
+    if (m_statusLabel != nullptr && m_database.valid) m_statusLabel->setText(statusLineText());
 }
 
 QString MainWindow::badgeText() const { return badgeTextFor(m_database); }

@@ -1,11 +1,14 @@
 #include "app/window/panefindbar.h"
 
+#include "app/window/keyrouting.h"
 #include "app/window/lineview.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace tallow {
@@ -33,9 +36,10 @@ PaneFindBar::PaneFindBar(std::function<LineView*()> currentPane, QWidget* parent
     auto* close = new QToolButton(this);
     close->setText(QStringLiteral("x"));
     close->setToolTip(tr("Close (Escape)"));
-    connect(close, &QToolButton::clicked, this, &QWidget::hide);
+    connect(close, &QToolButton::clicked, this, &PaneFindBar::dismiss);
     layout->addWidget(close);
     edit_->installEventFilter(this);
+    passIdleUndoKeysOn(edit_);
     connect(edit_, &QLineEdit::textChanged, status_, &QLabel::clear);
     hide();
 }
@@ -48,6 +52,30 @@ void PaneFindBar::open() {
     edit_->selectAll();
 }
 
+void PaneFindBar::dismiss() {
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    hide();
+    if (LineView* pane = currentPane_(); pane != nullptr && hadFocus) pane->setFocus();
+}
+
+void PaneFindBar::closeOnEscapeIn(QWidget* area) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), area, this, &PaneFindBar::dismiss,
+                                 Qt::WidgetWithChildrenShortcut);
+    escape->setEnabled(isVisible());
+    escapes_.append(escape);
+}
+
+void PaneFindBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    for (QShortcut* escape : escapes_) escape->setEnabled(true);
+}
+
+// While the bar is closed, Escape is free for whatever else uses it.
+void PaneFindBar::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    for (QShortcut* escape : escapes_) escape->setEnabled(false);
+}
+
 bool PaneFindBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -56,8 +84,7 @@ bool PaneFindBar::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Escape) {
-            hide();
-            if (LineView* pane = currentPane_()) pane->setFocus();
+            dismiss();
             return true;
         }
     }

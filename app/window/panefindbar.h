@@ -1,14 +1,16 @@
 #pragma once
 // The find bar above the inspector: finds text in the Atoms, Text or Hex pane, whichever is
 // shown. Enter or F3 finds the next match, Shift+Enter or Shift+F3 the previous one, Escape
-// closes the bar.
+// closes the bar, from the bar and from every area given to closeOnEscapeIn().
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
 class QLineEdit;
+class QShortcut;
 
 namespace tallow {
 
@@ -24,14 +26,20 @@ public:
     QLineEdit* edit() const { return edit_; }
     // What the last search said: empty, or why nothing was selected.
     QString status() const;
+    // Escape anywhere in `area` (and its children) closes the bar while it is open.
+    void closeOnEscapeIn(QWidget* area);
 
 public slots:
     void open();
     void findNext() { find(true); }
     void findPrevious() { find(false); }
+    // Hides the bar; the focus, if it was in the bar, goes to the pane it searched.
+    void dismiss();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void find(bool forward);
@@ -39,6 +47,7 @@ private:
     std::function<LineView*()> currentPane_;
     QLineEdit* edit_ = nullptr;
     QLabel* status_ = nullptr;
+    QList<QShortcut*> escapes_;
 };
 
 }  // namespace tallow

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -45,6 +46,20 @@ private:
     std::vector<ParseIssue> issues_;
 };
 
+// Tells whether a change of the current row came from the keyboard.
+class IssueView : public QTableView {
+public:
+    using QTableView::QTableView;
+    bool movedByKey = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        movedByKey = true;
+        QTableView::keyPressEvent(event);
+        movedByKey = false;
+    }
+};
+
 ReaderIssuesDialog::ReaderIssuesDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Reader issues"));
     setSizeGripEnabled(true);
@@ -54,7 +69,7 @@ ReaderIssuesDialog::ReaderIssuesDialog(QWidget* parent) : QDialog(parent) {
     summary_->setWordWrap(true);
 
     model_ = new IssueListModel(this);
-    view_ = new QTableView(this);
+    view_ = new IssueView(this);
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -64,10 +79,18 @@ ReaderIssuesDialog::ReaderIssuesDialog(QWidget* parent) : QDialog(parent) {
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->setColumnWidth(0, view_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
-    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) emit issueChosen(model_->positionAt(current.row()));
+    // Only the user's own choice moves the window's selection: the view makes a row current
+    // by itself when it gets the focus. Clicking the highlighted issue again goes to it again.
+    auto* view = static_cast<IssueView*>(view_);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, view](const QModelIndex& current) {
+                if (view->movedByKey && current.isValid()) emit issueChosen(model_->positionAt(current.row()));
             });
+    connect(view, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { emit issueChosen(model_->positionAt(index.row())); });
+    connect(view, &QAbstractItemView::activated, this, [this, view](const QModelIndex& index) {
+        if (view->movedByKey) emit issueChosen(model_->positionAt(index.row()));
+    });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -26,6 +26,10 @@ public:
     void setSourceModel(QAbstractItemModel* source) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // The source row shown in proxy row `row`, or -1 when out of range.
+    int sourceRowAt(int row) const {
+        return row >= 0 && static_cast<std::size_t>(row) < toSource_.size() ? toSource_[static_cast<std::size_t>(row)] : -1;
+    }
     QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
     QItemSelection mapSelectionToSource(const QItemSelection& proxySelection) const override;

@@ -36,6 +36,9 @@ public:
     void setNotes(const NotesMap* notes);
     void refresh();
 
+    // What the rows are made from (not owned; null before a database is set).
+    const Database* database() const { return db_; }
+    const NotesMap* notes() const { return notes_; }
     // The database index shown in model row `row`, or -1 when out of range.
     int recordIndexAt(int row) const;
     // Makes the Type sort key put records of `letter` first (0: none); no reset.
@@ -80,7 +83,7 @@ private:
         std::size_t count = 0;
     } builtFrom_;
     QColor deletedColour_{170, 0, 0};
-    QColor movedColour_{150, 110, 0};
+    QColor movedColour_{135, 95, 0};
 };
 
 }  // namespace tallow

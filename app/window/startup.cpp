@@ -2,6 +2,7 @@
 
 #include "app/headless/detect.h"
 #include "app/window/mainwindow.h"
+#include "app/window/theme.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -27,6 +28,7 @@ void openAtStartup(MainWindow& window, const QStringList& arguments, const QStri
 }
 
 int runWindow(const QStringList& arguments) {
+    applyTheme(rememberedTheme());
     MainWindow window;
     if (window.restoreRememberedGeometry()) window.show();
     else window.showMaximized();

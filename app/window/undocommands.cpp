@@ -4,7 +4,11 @@
 #include "app/window/recordtablemodel.h"
 #include "core/vocabulary.h"
 
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
 #include <algorithm>
+#include <unordered_map>
 
 namespace tallow {
 
@@ -23,16 +27,60 @@ NotesMap& DocumentCommand::notes() const { return window_.m_notes; }
 
 void DocumentCommand::showRecords(const std::vector<int>& records) const {
     window_.m_model->refresh();
-    window_.sizeColumnsToData(true);  // a wider value widens its column
+    window_.sizeColumnsToData();  // columns follow the values, wider or narrower
     window_.updateStatusLine();
     window_.selectRecords(records);
 }
 
-void DocumentCommand::showNewDatabase() const {
+DocumentCommand::ViewPlace DocumentCommand::viewPlace() const {
+    ViewPlace place;
+    const Database& db = window_.m_database;
+    auto gidOf = [&db](int record) -> std::optional<std::uint32_t> {
+        if (record < 0 || static_cast<std::size_t>(record) >= db.records.size()) return std::nullopt;
+        return db.records[static_cast<std::size_t>(record)].gid;
+    };
+    const auto current = gidOf(window_.recordToInspect());
+    if (current) place.selected.push_back(*current);
+    for (int record : window_.selectedRecordIndexes())
+        if (const auto gid = gidOf(record); gid && gid != current) place.selected.push_back(*gid);
+    const int topRow = window_.m_tableView->rowAt(0);
+    if (topRow >= 0)
+        place.top = gidOf(window_.m_model->recordIndexAt(
+            window_.m_proxy->mapToSource(window_.m_proxy->index(topRow, 0)).row()));
+    return place;
+}
+
+void DocumentCommand::showNewDatabase(const ViewPlace& place) const {
     window_.m_model->setDatabase(&window_.m_database);
-    window_.sizeColumnsToData(true);
+    window_.sizeColumnsToData();
     window_.updateStatusLine();
-    window_.selectRecords({0});
+    // One pass over the records finds every remembered gid.
+    std::unordered_map<std::uint32_t, int> indexOf;
+    for (std::uint32_t gid : place.selected) indexOf.emplace(gid, -1);
+    if (place.top) indexOf.emplace(*place.top, -1);
+    const std::vector<Record>& records = window_.m_database.records;
+    for (std::size_t i = 0; i < records.size() && !indexOf.empty(); ++i) {
+        const auto it = indexOf.find(records[i].gid);
+        if (it != indexOf.end() && it->second < 0) it->second = static_cast<int>(i);
+    }
+    std::vector<int> chosen;
+    for (std::uint32_t gid : place.selected)
+        if (const int index = indexOf[gid]; index >= 0) chosen.push_back(index);
+    window_.selectRecords(chosen.empty() ? std::vector<int>{0} : chosen);
+    if (!place.top || indexOf[*place.top] < 0) return;
+    // The model lists records in ascending order.
+    const RecordTableModel& model = *window_.m_model;
+    const int topRecord = indexOf[*place.top];
+    int low = 0;
+    int high = model.rowCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (model.recordIndexAt(middle) < topRecord) low = middle + 1;
+        else high = middle;
+    }
+    if (low == model.rowCount() || model.recordIndexAt(low) != topRecord) return;
+    const QModelIndex top = window_.m_proxy->mapFromSource(model.index(low, 0));
+    if (top.isValid()) window_.m_tableView->scrollTo(top, QAbstractItemView::PositionAtTop);
 }
 
 void DocumentCommand::applyNote(std::uint32_t gid, const std::optional<QString>& note, const QString& stepName) const {
@@ -41,7 +89,7 @@ void DocumentCommand::applyNote(std::uint32_t gid, const std::optional<QString>&
 
 void DocumentCommand::showNote(int record) const {
     window_.m_model->refresh();
-    window_.sizeColumnsToData(true);
+    window_.sizeColumnsToData();
     window_.selectRecords({record});
 }
 
@@ -187,13 +235,16 @@ ReplaceContentsCommand::ReplaceContentsCommand(MainWindow& window, const QString
     : DocumentCommand(window, text, true), other_(std::move(contents)) {}
 
 void ReplaceContentsCommand::swap() {
+    const ViewPlace here = viewPlace();
     Database& document = database();
     std::swap(document.header, other_.header);
     std::swap(document.records, other_.records);
     std::swap(document.issues, other_.issues);
     std::swap(document.valid, other_.valid);
     std::swap(document.error, other_.error);
-    showNewDatabase();
+    // The first time, the records selected before stay selected where the result has them.
+    showNewDatabase(otherPlace_.value_or(here));
+    otherPlace_ = here;
 }
 
 void ReplaceContentsCommand::redo() { swap(); }

@@ -30,8 +30,16 @@ protected:
     NotesMap& notes() const;
     // After the records changed: rebuild the table and the status line, then select `records`.
     void showRecords(const std::vector<int>& records) const;
-    // After the whole database was exchanged.
-    void showNewDatabase() const;
+    // What the table shows, by gid: the selected records (the current one first) and the
+    // record in the top row.
+    struct ViewPlace {
+        std::vector<std::uint32_t> selected;
+        std::optional<std::uint32_t> top;
+    };
+    ViewPlace viewPlace() const;
+    // After the whole database was exchanged: the records of `place` that it still holds are
+    // selected and scrolled to as they were; with none of them, the first record is.
+    void showNewDatabase(const ViewPlace& place) const;
     // After a note changed: write the sidecar, rebuild the table, select `record`.
     void showNote(int record) const;
     // Sets or removes one note and writes the sidecar at once. A step undone or redone
@@ -121,6 +129,7 @@ public:
 private:
     void swap();
     Database other_;
+    std::optional<ViewPlace> otherPlace_;  // how the table looked with the other contents
 };
 
 }  // namespace tallow

@@ -8,6 +8,7 @@
 #include "support_fakeprompter.h"
 #include "support_window.h"
 
+#include <cerrno>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -120,7 +121,7 @@ private slots:
         QTest::addColumn<QString>("reason");      // %1 = the path
         QTest::newRow("not a database") << QByteArray("this is not a database file at all")
                                         << "%1:\nnot an AOLDB-25 file (bad magic)";
-        QTest::newRow("missing file") << QByteArray() << "cannot open file: %1";
+        QTest::newRow("missing file") << QByteArray() << "cannot open file: %1\n" + systemReason(ENOENT);
     }
     // A file that does not open leaves the open document as it was, modified or not, and
     // the box names the file and the reason.

@@ -8,6 +8,8 @@
 #include "support_fakeprompter.h"
 #include "support_window.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -636,9 +638,16 @@ private slots:
         QFETCH(QString, lastLabel);
         open(twelveRecords());
         selectRecords(selected);
+        // A selection with gaps first asks whether the range is meant.
+        const int low = selected.isEmpty() ? 0 : *std::min_element(selected.begin(), selected.end());
+        const int high = selected.isEmpty() ? 0 : *std::max_element(selected.begin(), selected.end());
+        const bool gaps = selected.size() > 1 && selected.size() != 1 + high - low;
+        QStringList steps{QStringLiteral("integer=%1").arg(firstAnswer), "integer!"};
+        if (gaps) steps.prepend(QStringLiteral("item=The range %1\u2013%2").arg(low).arg(high));
 
-        run(kExportRange, {QStringLiteral("integer=%1").arg(firstAnswer), "integer!"});
+        run(kExportRange, steps);
 
+        if (gaps) QCOMPARE(prompter_->prompts.takeFirst().kind, QStringLiteral("item"));
         const Prompt first = prompter_->prompts.at(0);
         QCOMPARE(first.title, QStringLiteral("Export records"));
         QCOMPARE(first.text, QStringLiteral("First record index (0 \u2013 11):"));

@@ -164,7 +164,7 @@ private:
         case ExportRange:
             prompter_->integer(0).integer(static_cast<int>(w().database().records.size()) - 1);
             prompter_->path("saveFileName", target);
-            trigger(&w(), "Export &records to .idx...");
+            trigger(&w(), "Export re&cords to .idx...");
             break;
         case SaveAs40:
             prompter_->input("item", kKeepEverything);

@@ -429,9 +429,9 @@ private slots:
         auto selectedLine = [pane] { return pane->hasSelection() ? pane->selectedText() : QString(); };
         QTest::keyClick(bar->edit(), Qt::Key_Return);
         QCOMPARE(selectedLine(), QStringLiteral("alpha"));
-        trigger(window_.get(), QStringLiteral("Find &Next in Pane"));
+        trigger(window_.get(), QStringLiteral("Find Ne&xt in Pane"));
         QCOMPARE(selectedLine(), QStringLiteral("ALPHA"));
-        trigger(window_.get(), QStringLiteral("Find &Next in Pane"));
+        trigger(window_.get(), QStringLiteral("Find Ne&xt in Pane"));
         QCOMPARE(selectedLine(), QStringLiteral("alpha"));  // wrapped to the top
         QTest::keyClick(bar->edit(), Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(selectedLine(), QStringLiteral("ALPHA"));  // and back round the top

@@ -7,6 +7,7 @@
 #include "support_fakeprompter.h"
 #include "support_window.h"
 
+#include <QUndoStack>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -162,6 +163,8 @@ private slots:
         QCOMPARE(files(), (QStringList{"a.idx", "b.idx", "c.idx"}));
     }
 
+    // With no input read there is nothing to merge: the document, its reader issues and its
+    // undo steps stay as they are, and the box says so.
     void mergeWithEveryFileUnreadable() {
         open(FileBuilder(currentFile()).garbage("trailing junk"));
         QVERIFY(!db().issues.empty());
@@ -169,21 +172,28 @@ private slots:
         writeFileBytes(dir_->file("bad.idx"), bytesOf("not a database at all"));
         const QString bad = pathOf("bad.idx");
 
-        run(kMerge, {"openFileNames=" + missing + "|" + bad, "item=" + kFirstWins, "warning", "warning", "report"});
+        run(kMerge, {"openFileNames=" + missing + "|" + bad, "item=" + kFirstWins, "warning", "warning", "information"});
 
         const QList<Prompt> warnings = prompter_->ofKind(QStringLiteral("warning"));
         QCOMPARE(warnings.size(), 2);
         QCOMPARE(warnings[0].title, QStringLiteral("Merge"));
         QCOMPARE(warnings[0].text, "Skipping " + missing + ":\ncannot open file: " + missing);
         QCOMPARE(warnings[1].text, "Skipping " + bad + ":\nnot an AOLDB-25 file (bad magic)");
+        const QList<Prompt> said = prompter_->ofKind(QStringLiteral("information"));
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said[0].title, QStringLiteral("Merge"));
+        QCOMPARE(said[0].text, QStringLiteral("None of the 2 files could be read; nothing was merged."));
+        QVERIFY(prompter_->ofKind(QStringLiteral("report")).isEmpty());
         QCOMPARE(gidsOf(db()), (GidList{1, 2, 3}));
-        QVERIFY(db().issues.empty());
-        QVERIFY(window_->isModified());
-        QCOMPARE(summary().text, QStringLiteral("Result: 3 unique records (was part of 3 inputs).\nCollisions: 0, "
-                                                "genuine conflicts: 0.\n\nReview and Save to write the merged database."));
-        QVERIFY(summary().detail.contains("  + 3 new record(s) from a.idx\n"
-                                          "  + 0 new record(s) from missing.idx\n"
-                                          "  + 0 new record(s) from bad.idx\n"));
+        QVERIFY(!db().issues.empty());
+        QVERIFY(!window_->isModified());
+        QCOMPARE(window_->undoStack()->count(), 0);
+
+        // One file the same way.
+        run(kMerge, {"openFileNames=" + missing, "item=" + kFirstWins, "warning", "information"});
+        QCOMPARE(prompter_->ofKind(QStringLiteral("information")).last().text,
+                 QStringLiteral("The file could not be read; nothing was merged."));
+        QCOMPARE(window_->undoStack()->count(), 0);
     }
 
     void mergeWithItsOwnSavedCopy() {
@@ -249,6 +259,7 @@ private slots:
         QFETCH(QString, tallies);
         const QString current = open(currentFile());
         const QString newer = write("new.idx", newerFile());
+        const std::uint32_t selectedGid = db().records[static_cast<std::size_t>(currentRecord(*window_))].gid;
 
         run(kHarvest, {"openFileName=" + newer, "item=" + policy, "report"});
 
@@ -269,7 +280,8 @@ private slots:
         QCOMPARE(db().records[static_cast<std::size_t>(findRecordByGid(db(), 4))].flags, std::uint16_t(kFlagEnc | 'p'));
         QCOMPARE(QString::fromStdString(db().path), current);
         QCOMPARE(window_->windowTitle(), QStringLiteral("*a.idx - Tallowmere"));
-        QCOMPARE(currentRecord(*window_), 0);
+        // The record selected before stays selected, wherever the result puts it.
+        QCOMPARE(currentRecord(*window_), int(findRecordByGid(db(), selectedGid)));
 
         QCOMPARE(summary().title, QStringLiteral("Harvest complete"));
         QCOMPARE(summary().text, QStringLiteral("Harvested 3 of 5 source records (1 images lifted to pictures).\n"

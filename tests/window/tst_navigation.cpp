@@ -43,6 +43,12 @@ private:
         QApplication::setActiveWindow(&w());
         QVERIFY(QTest::qWaitForWindowActive(&w(), 5000));
     }
+    // Clicks an issue of the list, as the user does.
+    static void chooseIssue(ReaderIssuesDialog* dialog, int row) {
+        QTableView* view = dialog->issueView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(row, 1)).center());
+    }
     QString recordsPart() { return w().statusLabel()->text().section(QStringLiteral("  |  "), 1, 1); }
 
 private slots:
@@ -167,11 +173,11 @@ private slots:
         // The first issue lies between records 0 and 1: choosing it shows record 1, also
         // when the filter hid it.
         QTest::keyClicks(w().filterEdit(), "third");
-        dialog->issueView()->selectRow(0);
+        chooseIssue(dialog, 0);
         QCOMPARE(currentRecord(w()), 1);
         QCOMPARE(w().filterEdit()->text(), QString());
         // After the last record there is no record to show: the selection stays.
-        dialog->issueView()->selectRow(1);
+        chooseIssue(dialog, 1);
         QCOMPARE(currentRecord(w()), 1);
         QCOMPARE(statusMessage(w()),
                  QStringLiteral("No record starts at or after position %1.").arg(db.issues[1].filePos));

@@ -1,9 +1,11 @@
 // The window's default prompter shows Qt's real dialogs with the given titles, texts,
 // buttons and filters, and hands back what the user chose.
 
+#include "app/headless/filenames.h"
 #include "app/window/prompter.h"
 #include "support_window.h"
 
+#include <cerrno>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -152,7 +154,7 @@ private slots:
         window.openDatabase(missing);
         QVERIFY(answer.answered());
         QCOMPARE(title, QStringLiteral("Open failed"));
-        QCOMPARE(text, QStringLiteral("cannot open file: ") + missing);
+        QCOMPARE(text, QStringLiteral("cannot open file: ") + missing + QLatin1Char('\n') + systemReason(ENOENT));
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(icon, QMessageBox::Warning);
     }

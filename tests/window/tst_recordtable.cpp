@@ -168,7 +168,7 @@ private slots:
         QTest::newRow("gid descending") << "By GID &descending" << RecordList{6, 2, 1, 4, 0, 5, 3};
         QTest::newRow("length, equal lengths in file order") << "By &length (largest)"
                                                              << RecordList{5, 0, 2, 3, 4, 1, 6};
-        QTest::newRow("note, none set") << "By &note" << RecordList{0, 1, 2, 3, 4, 5, 6};
+        QTest::newRow("note, none set") << "By n&ote" << RecordList{0, 1, 2, 3, 4, 5, 6};
         QTest::newRow("atoms first") << "By atoms first" << RecordList{1, 3, 6, 4, 2, 0, 5};
         QTest::newRow("text first") << "By text first" << RecordList{0, 5, 1, 3, 6, 4, 2};
         QTest::newRow("list first") << "By list first" << RecordList{4, 1, 3, 6, 2, 0, 5};
@@ -186,7 +186,7 @@ private slots:
         QTest::newRow("gid") << "By &GID" << "By &GID";
         QTest::newRow("gid descending") << "By GID &descending" << "By GID &descending";
         QTest::newRow("length") << "By &length (largest)" << "By &length (largest)";
-        QTest::newRow("note") << "By &note" << "By &note";
+        QTest::newRow("note") << "By n&ote" << "By n&ote";
         QTest::newRow("type") << "By &type" << "By &type";
         QTest::newRow("type first keeps the check mark") << "By picture first" << "&Natural (file) order";
     }
@@ -248,7 +248,7 @@ private slots:
         QTest::newRow("gid hex sorts by gid") << QList<int>{2} << "&Natural (file) order" << 3;
         QTest::newRow("type") << QList<int>{3} << "By &type" << 1;
         QTest::newRow("type descending") << QList<int>{3, 3} << "By &type" << 0;
-        QTest::newRow("note") << QList<int>{4} << "By &note" << 0;
+        QTest::newRow("note") << QList<int>{4} << "By n&ote" << 0;
         QTest::newRow("flags: by the whole word") << QList<int>{5} << "&Natural (file) order" << 1;
         QTest::newRow("length ascending") << QList<int>{6} << "&Natural (file) order" << 6;
         QTest::newRow("length descending") << QList<int>{6, 6} << "By &length (largest)" << 5;
@@ -262,7 +262,7 @@ private slots:
         trigger(window_.get(), "By &GID");  // a check mark that the clicks must move
         trigger(window_.get(), "&Natural (file) order");
         window_->tableView()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
-        trigger(window_.get(), "By &note");
+        trigger(window_.get(), "By n&ote");
         for (int column : clicks) clickHeader(column);
         QCOMPARE(checkedSortAction(*window_), checked);
         QCOMPARE(shownRecords(*window_).first(), firstRecord);
@@ -327,7 +327,7 @@ private slots:
         QTest::addColumn<QVariant>("colour");
         QTest::newRow("plain") << 0 << QVariant();
         QTest::newRow("deleted") << 4 << QVariant(QColor(170, 0, 0));
-        QTest::newRow("moved") << 5 << QVariant(QColor(150, 110, 0));
+        QTest::newRow("moved") << 5 << QVariant(QColor(135, 95, 0));
         QTest::newRow("deleted and moved") << 6 << QVariant(QColor(170, 0, 0));
     }
     void rowColours() {

@@ -60,7 +60,7 @@ private:
         else prompter_->input("item", kKeepEverything);
         prompter_->path("saveFileName", target);
         if (question != QMessageBox::NoButton) prompter_->button("question", question);
-        trigger(&w(), command == ExportRange ? "Export &records to .idx..." : "Save As AOL &4.0 (down-convert)...");
+        trigger(&w(), command == ExportRange ? "Export re&cords to .idx..." : "Save As AOL &4.0 (down-convert)...");
     }
 
 private slots:

@@ -232,15 +232,17 @@ private slots:
         QCOMPARE(texts, (QStringList{kAdd, kDelete, "-", kFlags, kNote, kReplace, kExportData, "-", kCopy}));
     }
 
-    // Export records proposes the selection's first and last records.
+    // Export records proposes the selection's first and last records, once the user has
+    // chosen the range over the selected records alone.
     void exportRangeFollowsTheSelection() {
         open(twelveRecords());
         click(7);
         click(2, Qt::ControlModifier);
         click(5, Qt::ControlModifier);
-        run(kExportRange, {"integer=2", "integer!"});
-        QCOMPARE(prompter_->prompts.at(0).current, 2);
-        QCOMPARE(prompter_->prompts.at(1).current, 7);
+        run(kExportRange, {"item=The range 2\u20137", "integer=2", "integer!"});
+        QCOMPARE(prompter_->prompts.at(0).text, QStringLiteral("Export the 3 selected records, or the range 2\u20137?"));
+        QCOMPARE(prompter_->prompts.at(1).current, 2);
+        QCOMPARE(prompter_->prompts.at(2).current, 7);
     }
 };
 

@@ -6,6 +6,8 @@
 #include "app/window/recordtablemodel.h"
 #include "support_window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSettings>
@@ -109,8 +111,10 @@ private slots:
     }
 
     void layoutComesBack() {
-        w().resize(900, 600);
-        w().move(40, 30);
+        // Within the screen: a remembered window larger than the screen comes back smaller.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        w().resize(std::min(900, screen.width() - 60), std::min(600, screen.height() - 60));
+        w().move(screen.left() + 40, screen.top() + 30);
         w().openDatabase(database("a.idx"));
         QTRY_VERIFY_WITH_TIMEOUT(w().splitter()->width() > 0, 5000);
         // The user drags the splitter handle and a column's edge.

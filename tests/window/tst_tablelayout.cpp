@@ -94,7 +94,7 @@ private slots:
                  view->horizontalHeader()->sectionSizeHint(RecordTableModel::ColNote));
     }
 
-    // An edit that makes a value wider widens its column; narrower values leave it alone.
+    // An edit that makes a value wider widens its column; when it is narrower again, so is the column.
     void editsWidenColumns() {
         open(FileBuilder().record(rec(1, 't', "one")), QStringLiteral("plain.idx"));
         QTableView* view = w().tableView();
@@ -110,7 +110,8 @@ private slots:
         const int widened = view->columnWidth(RecordTableModel::ColFlags);
         prompter().input(QStringLiteral("text"), QStringLiteral("0x0074"));
         trigger(&w(), QStringLiteral("Edit &flags..."));
-        QCOMPARE(view->columnWidth(RecordTableModel::ColFlags), widened);
+        QVERIFY(view->columnWidth(RecordTableModel::ColFlags) < widened);
+        QCOMPARE(view->columnWidth(RecordTableModel::ColFlags), before);
     }
 
     void widestTextsComeFromTheData() {
@@ -128,7 +129,7 @@ private slots:
         QCOMPARE(texts[RecordTableModel::ColGidHex], QStringLiteral("0x0001e240"));
         QCOMPARE(texts[RecordTableModel::ColType], QStringLiteral("text"));  // longer than "0x1"
         QCOMPARE(texts[RecordTableModel::ColNote], QStringLiteral("a much longer note w"));
-        QCOMPARE(texts[RecordTableModel::ColFlags], QStringLiteral("0x05ff [comp|del]"));
+        QCOMPARE(texts[RecordTableModel::ColFlags], QStringLiteral("0x0501 [comp|del]"));
         QCOMPARE(texts[RecordTableModel::ColLength], QStringLiteral("99999"));
         QCOMPARE(texts[RecordTableModel::ColOffset], QStringLiteral("42"));
         // Numbers as the view shows them in the user's locale.
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(cell(6, 3, Qt::ForegroundRole).value<QColor>(), deleted);  // deleted wins over moved
         if (base.lightness() > 128) {
             QCOMPARE(deleted, QColor(170, 0, 0));
-            QCOMPARE(moved, QColor(150, 110, 0));
+            QCOMPARE(moved, QColor(135, 95, 0));
         }
         for (const QColor& colour : {deleted, moved}) {
             QVERIFY2(contrast(colour, base) >= 4.5, qPrintable(colour.name() + " on " + base.name()));
@@ -277,9 +278,10 @@ private slots:
     void emptyTableExports() {
         open(sampleFile(), QStringLiteral("sample.idx"));
         w().filterEdit()->setText(QStringLiteral("matches nothing at all"));
-        QCOMPARE(tableAsJson(*w().sortProxy(), *w().tableView()->horizontalHeader()), QByteArray("[]\n"));
-        QCOMPARE(tableAsCsv(*w().sortProxy(), *w().tableView()->horizontalHeader()),
-                 QByteArray("#,GID,GID (hex),Type,Note,Flags,Length,Offset\r\n"));
+        const TableSnapshot table =
+            snapshotTable(*w().recordModel(), *w().sortProxy(), w().tableView()->horizontalHeader());
+        QCOMPARE(snapshotAsJson(table), QByteArray("[]\n"));
+        QCOMPARE(snapshotAsCsv(table), QByteArray("#,GID,GID (hex),Type,Note,Flags,Length,Offset\r\n"));
     }
 };
 

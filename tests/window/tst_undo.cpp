@@ -154,11 +154,11 @@ private slots:
                                << kMerge
                                << QStringList{"openFileNames=@b.idx|@newer.idx",
                                               "item=last   (later files override)", "report"}
-                               << "Merge 2 files" << IndexList{0} << IndexList{0} << true;
+                               << "Merge 2 files" << IndexList{2} << IndexList{2} << true;
         QTest::newRow("harvest") << IndexList{2} << kHarvest
                                  << QStringList{"openFileName=@newer.idx", "item=overwrite (harvested newer records win)",
                                                 "report"}
-                                 << "Harvest newer.idx" << IndexList{0} << IndexList{0} << true;
+                                 << "Harvest newer.idx" << IndexList{0} << IndexList{2} << true;
         QTest::newRow("note") << IndexList{1} << kNote << QStringList{"multiLineText=a note"}
                               << "Edit note of idx 1 (gid 0x0000000b)" << IndexList{1} << IndexList{1} << false;
         QTest::newRow("note removed") << IndexList{0} << kNote << QStringList{"multiLineText= "}
