@@ -70,9 +70,13 @@ QByteArray rawManifestJson(const RawManifest& manifest) {
         out += ", \"typeLetter\": ";
         appendJsonString(out, QString(QChar(static_cast<char16_t>(letter))));
         appendNumber(out, "flags", r.flags);
+        // The names flagNames() joins with "|", as a list.
         Record named;
         named.flags = r.flags;
-        out += ", \"flagNames\": \"" + QByteArray::fromStdString(flagNames(named)) + '"';
+        const std::string names = flagNames(named);
+        out += ", \"flagNames\": [";
+        if (names != "-") out += '"' + QByteArray::fromStdString(names).replace("|", "\", \"") + '"';
+        out += ']';
         appendNumber(out, "aux1", r.aux1);
         appendNumber(out, "aux2", r.aux2);
         appendNumber(out, "offset", r.offset);

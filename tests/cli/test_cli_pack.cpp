@@ -160,6 +160,10 @@ TEST(CliExtractRaw, EachFileIsTheDecodedPayloadNamedByItsContent) {
     EXPECT_EQ(art.value(QStringLiteral("offset")).toInteger(), loaded.records[5].offset);
     EXPECT_EQ(art.value(QStringLiteral("payloadSha256")).toString().toStdString(),
               sha256Hex(decodedPayload(loaded.records[5])));
+    const QJsonArray records = manifest.value(QStringLiteral("records")).toArray();
+    EXPECT_EQ(records.at(2).toObject().value(QStringLiteral("flagNames")).toArray(), QJsonArray{QStringLiteral("enc")});
+    EXPECT_EQ(records.at(19).toObject().value(QStringLiteral("flagNames")).toArray().size(), 8);
+    EXPECT_EQ(records.at(0).toObject().value(QStringLiteral("flagNames")).toArray(), QJsonArray{});
     EXPECT_EQ(csvRows(textOf(readFileBytes(dir / "manifest.csv"))).size(), expected.size() + 1);
 
     // A filtered extraction says it cannot be packed back, and pack refuses it.
@@ -354,7 +358,8 @@ TEST(CliPack, ALinkThatStaysInsideTheFolderIsRead) {
 
 TEST(CliPack, TheJsonReportFollowsItsSchema) {
     TempDir tmp;
-    const fs::path dir = tmp.path() / "raw";
+    // A folder whose name is not UTF-8: its path comes with its bytes.
+    const fs::path dir = tmp.path() / "raw-caf\xe9";
     extractSmall(tmp, dir);
     writeFileBytes(dir / "0-0x0000002a.txt", bytesOf("hello again"));
     fs::remove(dir / "1-0x0000002b.txt");
@@ -374,9 +379,12 @@ TEST(CliPack, TheJsonReportFollowsItsSchema) {
     EXPECT_EQ(added.value(QStringLiteral("droppedCount")).toInt(), 1);
     EXPECT_EQ(added.value(QStringLiteral("addedCount")).toInt(), 1);
     EXPECT_FALSE(added.value(QStringLiteral("backup")).isNull());
-    EXPECT_EQ(added.value(QStringLiteral("output")).toObject().value(QStringLiteral("pathBytes")).toString(),
-              QByteArray::fromStdString(tmp.file("out.idx")).toHex());
-    EXPECT_EQ(jsonOf(reports[1]).value(QStringLiteral("unlisted")).toArray(), QJsonArray{QStringLiteral("extra.txt")});
+    EXPECT_EQ(added.value(QStringLiteral("output")).toObject(),
+              (QJsonObject{{QStringLiteral("path"), QString::fromStdString(tmp.file("out.idx"))}}));
+    EXPECT_EQ(added.value(QStringLiteral("dir")).toObject().value(QStringLiteral("pathBytes")).toString(),
+              QByteArray::fromStdString(dir.string()).toBase64());
+    EXPECT_EQ(jsonOf(reports[1]).value(QStringLiteral("unlisted")).toArray(),
+              (QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("extra.txt")}}}));
 
     // Validated by python3-jsonschema against the schema that ships with the source; a
     // report with a field the schema does not know is not.
