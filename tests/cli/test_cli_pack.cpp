@@ -22,6 +22,19 @@ using namespace clitest;
 using namespace fixture;
 namespace fs = std::filesystem;
 
+// What python3-jsonschema finds wrong with the document in `file` against a schema of the
+// source's schema/ folder; empty when it is valid.
+std::string rawSchemaErrors(const std::string& schema, const fs::path& file) {
+    const RunResult r = run("/usr/bin/python3",
+                            {"-c",
+                             "import json, sys, jsonschema\n"
+                             "schema = json.load(open(sys.argv[1]))\n"
+                             "jsonschema.Draft202012Validator.check_schema(schema)\n"
+                             "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))\n",
+                             TALLOW_SOURCE_DIR "/schema/" + schema, file.string()});
+    return r.exitCode == 0 ? std::string() : "exit " + std::to_string(r.exitCode) + ": " + r.err;
+}
+
 QJsonObject jsonOf(const std::string& text) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
@@ -165,6 +178,7 @@ TEST(CliExtractRaw, EachFileIsTheDecodedPayloadNamedByItsContent) {
     EXPECT_EQ(records.at(19).toObject().value(QStringLiteral("flagNames")).toArray().size(), 8);
     EXPECT_EQ(records.at(0).toObject().value(QStringLiteral("flagNames")).toArray(), QJsonArray{});
     EXPECT_EQ(csvRows(textOf(readFileBytes(dir / "manifest.csv"))).size(), expected.size() + 1);
+    EXPECT_EQ(rawSchemaErrors("extract-raw-manifest.schema.json", dir / "manifest.json"), "");
 
     // A filtered extraction says it cannot be packed back, and pack refuses it.
     const fs::path texts = tmp.path() / "texts";
@@ -394,14 +408,7 @@ TEST(CliPack, TheJsonReportFollowsItsSchema) {
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const std::string report = tmp.file("report" + std::to_string(i) + ".json");
         writeFileBytes(report, bytesOf(reports[i]));
-        const RunResult valid = run("/usr/bin/python3",
-                                    {"-c",
-                                     "import json, sys, jsonschema\n"
-                                     "schema = json.load(open(sys.argv[1]))\n"
-                                     "jsonschema.Draft202012Validator.check_schema(schema)\n"
-                                     "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))\n",
-                                     TALLOW_SOURCE_DIR "/schema/pack.schema.json", report});
-        EXPECT_EQ(valid.exitCode, i + 1 < reports.size() ? 0 : 1) << reports[i] << valid.err;
+        EXPECT_EQ(rawSchemaErrors("pack.schema.json", report).empty(), i + 1 < reports.size()) << reports[i];
     }
 }
 
