@@ -13,13 +13,19 @@ namespace {
 
 constexpr const char* kSynopsis = "pack DIR OUT [--json] [--drop-missing] [--add]";
 
-// {"path": shown form, "pathBytes": the name's bytes in hex}
-QJsonObject pathJson(const QString& path) {
-    return QJsonObject{{QStringLiteral("path"), shown(path)},
-                       {QStringLiteral("pathBytes"), QString::fromLatin1(fileNameBytes(path).toHex())}};
+// A file name as the JSON documents give it: {"path": TEXT} where the name is UTF-8; where it
+// is not, TEXT has U+FFFD for each byte that is not, and "pathBytes" holds the exact bytes in
+// base64.
+QJsonObject packPathJson(const QString& path) {
+    const QByteArray bytes = fileNameBytes(path);
+    QJsonObject object{{QStringLiteral("path"), QString::fromUtf8(bytes)}};
+    if (hasKeptBytes(path)) object.insert(QStringLiteral("pathBytes"), QString::fromLatin1(bytes.toBase64()));
+    return object;
 }
 
-QJsonValue optionalPathJson(const QString& path) { return path.isEmpty() ? QJsonValue() : QJsonValue(pathJson(path)); }
+QJsonValue optionalPathJson(const QString& path) {
+    return path.isEmpty() ? QJsonValue() : QJsonValue(packPathJson(path));
+}
 
 QString gidString(std::uint32_t gid) { return QString::fromStdString(gidText(gid)); }
 
@@ -29,17 +35,17 @@ QJsonObject reportJson(const PackResult& result, const QString& dir, const QStri
         replaced.append(QJsonObject{{QStringLiteral("index"), static_cast<qint64>(r.index)},
                                     {QStringLiteral("gid"), static_cast<qint64>(r.gid)},
                                     {QStringLiteral("gidHex"), gidString(r.gid)},
-                                    {QStringLiteral("file"), shown(r.file)},
+                                    {QStringLiteral("file"), packPathJson(r.file)},
                                     {QStringLiteral("oldSize"), static_cast<qint64>(r.oldSize)},
                                     {QStringLiteral("newSize"), static_cast<qint64>(r.newSize)}});
     for (const PackDropped& d : result.dropped)
         dropped.append(QJsonObject{{QStringLiteral("index"), static_cast<qint64>(d.index)},
                                    {QStringLiteral("gid"), static_cast<qint64>(d.gid)},
                                    {QStringLiteral("gidHex"), gidString(d.gid)},
-                                   {QStringLiteral("file"), shown(d.file)}});
-    for (const QString& name : result.unlisted) unlisted.append(shown(name));
+                                   {QStringLiteral("file"), packPathJson(d.file)}});
+    for (const QString& name : result.unlisted) unlisted.append(packPathJson(name));
     for (const PackAdded& a : result.added)
-        added.append(QJsonObject{{QStringLiteral("file"), shown(a.file)},
+        added.append(QJsonObject{{QStringLiteral("file"), packPathJson(a.file)},
                                  {QStringLiteral("index"), static_cast<qint64>(a.index)},
                                  {QStringLiteral("gid"), static_cast<qint64>(a.gid)},
                                  {QStringLiteral("gidHex"), gidString(a.gid)},
@@ -47,8 +53,8 @@ QJsonObject reportJson(const PackResult& result, const QString& dir, const QStri
                                  {QStringLiteral("typeLetter"), typeLetterText(a.typeLetter)},
                                  {QStringLiteral("size"), static_cast<qint64>(a.size)}});
     return QJsonObject{{QStringLiteral("formatVersion"), 2},
-                       {QStringLiteral("dir"), pathJson(dir)},
-                       {QStringLiteral("output"), pathJson(out)},
+                       {QStringLiteral("dir"), packPathJson(dir)},
+                       {QStringLiteral("output"), packPathJson(out)},
                        {QStringLiteral("backup"), optionalPathJson(saved.backupPath)},
                        {QStringLiteral("notesBackup"), optionalPathJson(saved.notesBackupPath)},
                        {QStringLiteral("recordCount"), static_cast<qint64>(result.database.records.size())},

@@ -66,13 +66,21 @@ QByteArray rawManifestJson(const RawManifest& manifest) {
         out += ", \"gidHex\": \"" + QByteArray::fromStdString(gidText(r.gid)) + '"';
         const std::uint8_t letter = static_cast<std::uint8_t>(r.flags & 0xFF);
         out += ", \"type\": ";
-        appendJsonString(out, QString::fromStdString(typeName(letter)));
+        // The name of a known type; null for any other letter (the letter says it all).
+        if (std::string_view("ablpt").find(static_cast<char>(letter)) != std::string_view::npos && letter != 0)
+            appendJsonString(out, QString::fromStdString(typeName(letter)));
+        else
+            out += "null";
         out += ", \"typeLetter\": ";
         appendJsonString(out, QString(QChar(static_cast<char16_t>(letter))));
         appendNumber(out, "flags", r.flags);
+        // The names flagNames() joins with "|", as a list.
         Record named;
         named.flags = r.flags;
-        out += ", \"flagNames\": \"" + QByteArray::fromStdString(flagNames(named)) + '"';
+        const std::string names = flagNames(named);
+        out += ", \"flagNames\": [";
+        if (names != "-") out += '"' + QByteArray::fromStdString(names).replace("|", "\", \"") + '"';
+        out += ']';
         appendNumber(out, "aux1", r.aux1);
         appendNumber(out, "aux2", r.aux2);
         appendNumber(out, "offset", r.offset);

@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,14 +367,25 @@ public:
         const std::string fitted = fittingName((folder + '/' + name).toStdString(), 1 + sizeof kSuffix - 1);
         const std::string shortName = fitted.substr(fitted.find_last_of('/') + 1);
         QByteArray path = folder + "/." + QByteArray::fromStdString(shortName) + kSuffix;
-        if (::mkdtemp(path.data()) == nullptr) return false;
-        path_ = path;
-        file_ = path_ + "/export.sqlite";
-        journal_ = file_ + "-journal";
-        folderCleanup_.remember(path_.toStdString(), RemoveOnInterrupt::Kind::Folder);
-        fileCleanup_.remember(file_.toStdString());
-        journalCleanup_.remember(journal_.toStdString());
-        return true;
+        // An interrupt between making the folder and registering it would leave it behind:
+        // it waits until both are done.
+        sigset_t interrupts, previous;
+        sigemptyset(&interrupts);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
+        ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+        const bool made = ::mkdtemp(path.data()) != nullptr;
+        const int madeErrno = errno;
+        if (made) {
+            path_ = path;
+            file_ = path_ + "/export.sqlite";
+            journal_ = file_ + "-journal";
+            folderCleanup_.remember(path_.toStdString(), RemoveOnInterrupt::Kind::Folder);
+            fileCleanup_.remember(file_.toStdString());
+            journalCleanup_.remember(journal_.toStdString());
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        errno = madeErrno;
+        return made;
     }
     ~PrivateFolder() {
         if (path_.isEmpty()) return;

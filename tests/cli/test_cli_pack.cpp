@@ -22,6 +22,19 @@ using namespace clitest;
 using namespace fixture;
 namespace fs = std::filesystem;
 
+// What python3-jsonschema finds wrong with the document in `file` against a schema of the
+// source's schema/ folder; empty when it is valid.
+std::string rawSchemaErrors(const std::string& schema, const fs::path& file) {
+    const RunResult r = run("/usr/bin/python3",
+                            {"-c",
+                             "import json, sys, jsonschema\n"
+                             "schema = json.load(open(sys.argv[1]))\n"
+                             "jsonschema.Draft202012Validator.check_schema(schema)\n"
+                             "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))\n",
+                             TALLOW_SOURCE_DIR "/schema/" + schema, file.string()});
+    return r.exitCode == 0 ? std::string() : "exit " + std::to_string(r.exitCode) + ": " + r.err;
+}
+
 QJsonObject jsonOf(const std::string& text) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
@@ -160,7 +173,12 @@ TEST(CliExtractRaw, EachFileIsTheDecodedPayloadNamedByItsContent) {
     EXPECT_EQ(art.value(QStringLiteral("offset")).toInteger(), loaded.records[5].offset);
     EXPECT_EQ(art.value(QStringLiteral("payloadSha256")).toString().toStdString(),
               sha256Hex(decodedPayload(loaded.records[5])));
+    const QJsonArray records = manifest.value(QStringLiteral("records")).toArray();
+    EXPECT_EQ(records.at(2).toObject().value(QStringLiteral("flagNames")).toArray(), QJsonArray{QStringLiteral("enc")});
+    EXPECT_EQ(records.at(19).toObject().value(QStringLiteral("flagNames")).toArray().size(), 8);
+    EXPECT_EQ(records.at(0).toObject().value(QStringLiteral("flagNames")).toArray(), QJsonArray{});
     EXPECT_EQ(csvRows(textOf(readFileBytes(dir / "manifest.csv"))).size(), expected.size() + 1);
+    EXPECT_EQ(rawSchemaErrors("extract-raw-manifest.schema.json", dir / "manifest.json"), "");
 
     // A filtered extraction says it cannot be packed back, and pack refuses it.
     const fs::path texts = tmp.path() / "texts";
@@ -354,7 +372,8 @@ TEST(CliPack, ALinkThatStaysInsideTheFolderIsRead) {
 
 TEST(CliPack, TheJsonReportFollowsItsSchema) {
     TempDir tmp;
-    const fs::path dir = tmp.path() / "raw";
+    // A folder whose name is not UTF-8: its path comes with its bytes.
+    const fs::path dir = tmp.path() / "raw-caf\xe9";
     extractSmall(tmp, dir);
     writeFileBytes(dir / "0-0x0000002a.txt", bytesOf("hello again"));
     fs::remove(dir / "1-0x0000002b.txt");
@@ -374,9 +393,12 @@ TEST(CliPack, TheJsonReportFollowsItsSchema) {
     EXPECT_EQ(added.value(QStringLiteral("droppedCount")).toInt(), 1);
     EXPECT_EQ(added.value(QStringLiteral("addedCount")).toInt(), 1);
     EXPECT_FALSE(added.value(QStringLiteral("backup")).isNull());
-    EXPECT_EQ(added.value(QStringLiteral("output")).toObject().value(QStringLiteral("pathBytes")).toString(),
-              QByteArray::fromStdString(tmp.file("out.idx")).toHex());
-    EXPECT_EQ(jsonOf(reports[1]).value(QStringLiteral("unlisted")).toArray(), QJsonArray{QStringLiteral("extra.txt")});
+    EXPECT_EQ(added.value(QStringLiteral("output")).toObject(),
+              (QJsonObject{{QStringLiteral("path"), QString::fromStdString(tmp.file("out.idx"))}}));
+    EXPECT_EQ(added.value(QStringLiteral("dir")).toObject().value(QStringLiteral("pathBytes")).toString(),
+              QByteArray::fromStdString(dir.string()).toBase64());
+    EXPECT_EQ(jsonOf(reports[1]).value(QStringLiteral("unlisted")).toArray(),
+              (QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("extra.txt")}}}));
 
     // Validated by python3-jsonschema against the schema that ships with the source; a
     // report with a field the schema does not know is not.
@@ -386,14 +408,7 @@ TEST(CliPack, TheJsonReportFollowsItsSchema) {
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const std::string report = tmp.file("report" + std::to_string(i) + ".json");
         writeFileBytes(report, bytesOf(reports[i]));
-        const RunResult valid = run("/usr/bin/python3",
-                                    {"-c",
-                                     "import json, sys, jsonschema\n"
-                                     "schema = json.load(open(sys.argv[1]))\n"
-                                     "jsonschema.Draft202012Validator.check_schema(schema)\n"
-                                     "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))\n",
-                                     TALLOW_SOURCE_DIR "/schema/pack.schema.json", report});
-        EXPECT_EQ(valid.exitCode, i + 1 < reports.size() ? 0 : 1) << reports[i] << valid.err;
+        EXPECT_EQ(rawSchemaErrors("pack.schema.json", report).empty(), i + 1 < reports.size()) << reports[i];
     }
 }
 
