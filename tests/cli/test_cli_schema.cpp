@@ -34,8 +34,11 @@ enum class Output {
 struct SchemaCase {
     const char* name;
     const char* schema;             // a file in schema/
-    std::vector<std::string> args;  // "@NAME" a file of the fixture, "@out" a new path, "@taken" an existing file
+    // "@NAME" a file of the fixture, "@out" a new path, "@taken" an existing file, "@rawdir" a
+    // raw extraction of the sample database
+    std::vector<std::string> args;
     Output output = Output::Document;
+    int exitCode = 0;  // diff says "differ" with 1
 };
 
 void PrintTo(const SchemaCase& c, std::ostream* os) { *os << c.name; }
@@ -82,6 +85,15 @@ const SchemaCase kSchemaCases[] = {
      Output::Manifest},
     {"ExportSqliteSample", "export-sqlite.schema.json", {"export-sqlite", "@sample.idx", "@out", "--json"}},
     {"ExportSqliteDamaged", "export-sqlite.schema.json", {"export-sqlite", "@damaged.idx", "@out", "--json"}},
+    {"DiffSame", "diff.schema.json", {"diff", "@sample.idx", "@sample.idx", "--json"}},
+    {"DiffHostile", "diff.schema.json", {"diff", "@" + kHostileName, "@newer.idx", "--json", "--order"},
+     Output::Document, 1},
+    {"DiffDamaged", "diff.schema.json", {"diff", "@damaged.idx", "@empty.idx", "--json"}, Output::Document, 1},
+    {"ManifestRaw", "extract-raw-manifest.schema.json", {"extract", "@sample.idx", "@out", "--raw"},
+     Output::Manifest},
+    {"ManifestRawHostile", "extract-raw-manifest.schema.json", {"extract", "@" + kHostileName, "@out", "--raw"},
+     Output::Manifest},
+    {"PackRaw", "pack.schema.json", {"pack", "@rawdir", "@out", "--json"}},
 };
 
 class CliSchema : public ::testing::TestWithParam<SchemaCase> {
@@ -127,13 +139,18 @@ TEST_P(CliSchema, OutputMatchesItsSchema) {
     writeFileBytes(taken, bytesOf("old contents"));
     std::vector<std::string> args;
     for (const std::string& a : c.args) {
-        if (a == "@out") args.push_back(out.string());
+        if (a == "@rawdir") {
+            const fs::path raw = own.path() / "raw";
+            const RunResult extracted = cli({"extract", dir_->file("sample.idx"), raw.string(), "--raw"});
+            ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+            args.push_back(raw.string());
+        } else if (a == "@out") args.push_back(out.string());
         else if (a == "@taken") args.push_back(taken.string());
         else if (a[0] == '@') args.push_back(dir_->file(a.substr(1)));
         else args.push_back(a);
     }
     const RunResult r = cli(args, {"AOLDB_LIMNCONV=/nonexistent/limnconv"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
     std::string document = r.out;
     if (c.output == Output::Manifest) {
         const Bytes bytes = readFileBytes(out / "manifest.json");
