@@ -101,7 +101,7 @@ void MainWindow::adoptDocument(const QString& path, LoadedDocument&& loaded, con
     if (m_model->rowCount() > 0 && selectedRecordIndexes().empty()) selectFirstRow();
     onSelectionChanged();
 
-    sizeColumnsToData(!gids.empty());
+    sizeColumnsToData();
     updateStatusLine();
 }
 
