@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "core/vocabulary.h"
 
@@ -126,8 +127,11 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
 void MainWindow::refreshPicture() {
     if (m_currentPicture.isNull()) {
         if (m_imageLabel->hasPicture()) m_imageLabel->setPicture(QImage(), QSize());
-        m_imageLabel->setMinimumSize(360, 120);
-        m_imageLabel->adjustSize();
+        // A message wraps to the pane's width instead of running off to the side.
+        m_imageLabel->setWordWrap(true);
+        m_imageLabel->setMinimumSize(0, 0);
+        const int width = std::max(1, m_imageScroll->viewport()->width());
+        m_imageLabel->resize(width, std::max(120, m_imageLabel->heightForWidth(width)));
         return;
     }
 
@@ -171,6 +175,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         return true;
     }
+
+    if (event->type() == QEvent::Resize && watched == m_imageScroll->viewport() && m_currentPicture.isNull())
+        refreshPicture();
 
     if (event->type() == QEvent::MouseButtonDblClick && watched == m_imageLabel &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

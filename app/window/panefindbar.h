@@ -13,6 +13,7 @@ class QLineEdit;
 namespace tallow {
 
 class LineView;
+class StatusText;
 
 class PaneFindBar : public QWidget {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     QLineEdit* edit() const { return edit_; }
     // What the last search said: empty, or why nothing was selected.
     QString status() const;
+    // Its controls in the order Tab visits them.
+    QList<QWidget*> focusOrder() const;
 
 public slots:
     void open();
@@ -38,7 +41,8 @@ private:
 
     std::function<LineView*()> currentPane_;
     QLineEdit* edit_ = nullptr;
-    QLabel* status_ = nullptr;
+    StatusText* status_ = nullptr;
+    QList<QWidget*> focusOrder_;
 };
 
 }  // namespace tallow

@@ -198,7 +198,7 @@ private slots:
             auto* dialog = qobject_cast<QInputDialog*>(modal);
             QVERIFY(dialog != nullptr);
             title = dialog->windowTitle();
-            QLabel* label = labelWithText(dialog, QStringLiteral("Note for record idx 0 (gid 0x0000002a) (kept in n.idx.notes, "
+            QLabel* label = labelWithText(dialog, QStringLiteral("&Note for record idx 0 (gid 0x0000002a) (kept in n.idx.notes, "
                                                                  "searchable from the Filter box; empty removes the note):"));
             plainLabel = label != nullptr && label->textFormat() == Qt::PlainText;
             QVERIFY(dialog->options().testFlag(QInputDialog::UsePlainTextEditForTextInput));
