@@ -21,6 +21,7 @@ test_packages=(
   dpkg-dev fakeroot file desktop-file-utils libxml2-utils shared-mime-info groff-base appstream
   sqlite3
   xvfb xauth
+  at-spi2-core python3-pyatspi
 )
 
 case "${1:-}" in

@@ -37,7 +37,6 @@ void MainWindow::buildKeyboardAccess() {
     m_hexPane->setAccessibleName(QStringLiteral("Hex"));
     m_imageScroll->setAccessibleName(QStringLiteral("Picture"));
     m_imageScroll->setFocusPolicy(Qt::StrongFocus);
-    statusBar()->setAccessibleName(QStringLiteral("Status"));
 
     // Reading order: the filter toolbar, the table, the inspector's tabs and pane, the find bar.
     const QList<QWidget*> order = {m_filterEdit, m_typeCombo, m_tableView,   m_tabWidget,
