@@ -44,6 +44,9 @@ QItemSelectionModel::SelectionFlags RecordTableView::selectionCommand(const QMod
         const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
         if (held == Qt::ControlModifier && isRecordJump(key->key()))
             return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        // Shift extends, with Ctrl too (the table alone would then select nothing).
+        if ((held & Qt::ShiftModifier) && isRecordJump(key->key()))
+            return QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows;
     }
     return QTableView::selectionCommand(index, event);
 }
