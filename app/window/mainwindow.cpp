@@ -288,6 +288,19 @@ void MainWindow::buildViewMenu() {
         new QAction(QIcon::fromTheme(QStringLiteral("dialog-warning")), QStringLiteral("Reader &issues..."), this);
     connect(issues, &QAction::triggered, this, &MainWindow::onReaderIssues);
     view->addAction(issues);
+
+    // Zoom from the keyboard and the menu, as Ctrl+wheel zooms over the shown tab.
+    view->addSeparator();
+    QAction* zoomIn = view->addAction(QIcon::fromTheme(QStringLiteral("zoom-in")), QStringLiteral("&Zoom In"));
+    zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(zoomIn, &QAction::triggered, this, [this] { zoomShownTab(1); });
+    QAction* zoomOut = view->addAction(QIcon::fromTheme(QStringLiteral("zoom-out")), QStringLiteral("Zoom &Out"));
+    zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    connect(zoomOut, &QAction::triggered, this, [this] { zoomShownTab(-1); });
+    QAction* actualSize =
+        view->addAction(QIcon::fromTheme(QStringLiteral("zoom-original")), QStringLiteral("&Actual Size"));
+    actualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(actualSize, &QAction::triggered, this, &MainWindow::resetZoom);
 }
 
 // The menu names the order in force. Both GID columns sort by gid; index and offset order
@@ -347,9 +360,6 @@ void MainWindow::buildPanes() {
     m_hexPane->viewport()->installEventFilter(this);
     m_imageLabel->installEventFilter(this);
 
-    auto* zoomReset = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
-    zoomReset->setContext(Qt::WindowShortcut);
-    connect(zoomReset, &QShortcut::activated, this, &MainWindow::resetZoom);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_tableView);

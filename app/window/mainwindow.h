@@ -175,6 +175,8 @@ private:
     void showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, const PictureResult& result);
     void refreshPicture();
     void resetZoom();
+    // Zooms what the shown tab holds, as Ctrl+wheel does: the picture, or a text pane's font.
+    void zoomShownTab(int step);
     // The inspector's tabs under a find bar that searches the Atoms, Text and Hex panes.
     QWidget* buildInspectorWithFind();
     void addPaneFindActions(QMenu* menu);

@@ -108,6 +108,7 @@ bool MainWindow::pictureBusy() const { return m_pictureWork && m_pictureWork->bu
 
 void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, const PictureResult& result) {
     m_decoderMessage = result.decoderMessage;
+    m_imageLabel->setProperty("kind", result.kind);
     m_currentPicture = result.shown() ? result.image : QImage();
     m_zoomFactor = 1.0;
 
@@ -126,6 +127,8 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
 
 void MainWindow::refreshPicture() {
     if (m_currentPicture.isNull()) {
+        // A screen reader hears what the pane says instead of a picture.
+        m_imageScroll->setAccessibleDescription(m_imageLabel->text());
         if (m_imageLabel->hasPicture()) m_imageLabel->setPicture(QImage(), QSize());
         // A message wraps to the pane's width instead of running off to the side.
         m_imageLabel->setWordWrap(true);
@@ -150,6 +153,15 @@ void MainWindow::refreshPicture() {
 
     restoreScrollFraction(horizontal, xFraction);
     restoreScrollFraction(vertical, yFraction);
+
+    // The picture's kind, size and zoom, for a screen reader: "PNG \u00b7 3000 \u00d7 2000 \u00b7 50%".
+    const QString kind = m_imageLabel->property("kind").toString();
+    QString about = QStringLiteral("%1 \u00d7 %2 \u00b7 %3%")
+                        .arg(m_currentPicture.width())
+                        .arg(m_currentPicture.height())
+                        .arg(qRound(m_zoomFactor * 100));
+    if (!kind.isEmpty()) about.prepend(kind + QStringLiteral(" \u00b7 "));
+    m_imageScroll->setAccessibleDescription(about);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -187,6 +199,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
 
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::zoomShownTab(int step) {
+    QWidget* shown = m_tabWidget->currentWidget();
+    if (shown == m_imageScroll) {
+        if (m_currentPicture.isNull()) return;
+        m_zoomFactor = std::clamp(step > 0 ? m_zoomFactor * kZoomStep : m_zoomFactor * (1.0 / kZoomStep), kZoomMin,
+                                  kZoomMax);
+        refreshPicture();
+        return;
+    }
+    for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane})
+        if (shown == pane) stepPointSize(pane, step > 0 ? 1 : -1);
 }
 
 void MainWindow::resetZoom() {

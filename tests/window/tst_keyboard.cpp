@@ -368,6 +368,25 @@ private slots:
         QCOMPARE(QFileInfo(prompter().prompts.last().dir).absolutePath(), elsewhere);
     }
 
+    // View > Zoom In, Zoom Out and Actual Size act on the shown tab from the keyboard.
+    void zoomFromTheKeyboard() {
+        open(sampleFile());
+        activate();
+        selectRecord(w(), 0);  // a text record: the Text pane is shown
+        LineView* pane = w().textPane();
+        QCOMPARE(w().tabWidget()->currentWidget(), static_cast<QWidget*>(pane));
+        focus(w().tableView());
+        const int base = pane->font().pointSize();
+        QTest::keyClick(focused(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(pane->font().pointSize(), base + 1);
+        QTest::keyClick(focused(), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(focused(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(pane->font().pointSize(), base - 1);
+        QCOMPARE(w().hexPane()->font().pointSize(), base);  // only the shown pane
+        QTest::keyClick(focused(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(pane->font().pointSize(), w().baseFontSize());
+    }
+
     // Highlight and glyphs come from one measurement: a selected line is highlighted to its end.
     void selectionHighlightReachesTheLineEnd() {
         QString line;
