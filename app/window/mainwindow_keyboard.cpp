@@ -39,7 +39,10 @@ void MainWindow::buildKeyboardAccess() {
     m_imageScroll->setFocusPolicy(Qt::StrongFocus);
 
     // Reading order: the filter toolbar, the table, the inspector's tabs and pane, the find bar.
-    const QList<QWidget*> order = {m_filterEdit, m_typeCombo, m_tableView,   m_tabWidget,
+    // The tab bar takes the focus for the tab widget, so it is the link in the chain.
+    QWidget* tabBar = m_tabWidget->findChild<QTabBar*>();
+    if (tabBar == nullptr) tabBar = m_tabWidget;
+    const QList<QWidget*> order = {m_filterEdit, m_typeCombo, m_tableView,   tabBar,
                                    m_atomsPane,  m_imageScroll, m_textPane, m_hexPane};
     for (int i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
     QWidget* last = m_hexPane;

@@ -80,6 +80,8 @@ private slots:
         QVERIFY2(!isIn(w().tableView(), focused()), "Tab stayed in the record table");
         QVERIFY(isIn(w().tabWidget(), focused()));
         QCOMPARE(currentRecord(w()), before);  // the inspected record did not change
+        QTest::keyClick(focused(), Qt::Key_Tab);  // from the tabs to the shown pane
+        QCOMPARE(focused(), w().tabWidget()->currentWidget());
         focus(w().tableView());
         QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focused(), static_cast<QWidget*>(w().typeCombo()));
