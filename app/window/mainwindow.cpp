@@ -6,6 +6,8 @@
 #include "app/window/pictureview.h"
 #include "app/headless/filenames.h"
 #include "app/window/appsettings.h"
+
+#include <QSettings>
 #include "app/window/columnwidths.h"
 #include "app/window/prompter.h"
 #include "app/window/readerissuesdialog.h"
@@ -301,6 +303,13 @@ void MainWindow::buildViewMenu() {
         view->addAction(QIcon::fromTheme(QStringLiteral("zoom-original")), QStringLiteral("&Actual Size"));
     actualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     connect(actualSize, &QAction::triggered, this, &MainWindow::resetZoom);
+    // Each selection starts at 100% unless this is on; kept in the settings, off at first.
+    QAction* fit = view->addAction(QStringLiteral("Fit &Pictures to Window"));
+    fit->setObjectName(QStringLiteral("fitPicturesAction"));
+    fit->setCheckable(true);
+    fit->setChecked(openSettings()->value(QStringLiteral("view/fitPictures"), false).toBool());
+    connect(fit, &QAction::toggled, this,
+            [](bool on) { openSettings()->setValue(QStringLiteral("view/fitPictures"), on); });
 }
 
 // The menu names the order in force. Both GID columns sort by gid; index and offset order

@@ -7,6 +7,7 @@
 #include "app/window/pictureview.h"
 #include "app/window/picturework.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -113,6 +114,14 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
     m_zoomFactor = 1.0;
 
     if (result.shown()) {
+        // Fitted to the pane when the user asked for it: shrunk to show it whole, never enlarged.
+        const auto* fit = findChild<QAction*>(QStringLiteral("fitPicturesAction"));
+        if (fit != nullptr && fit->isChecked() && !m_currentPicture.isNull()) {
+            const QSize room = m_imageScroll->viewport()->size();
+            const double scale = std::min(static_cast<double>(room.width()) / m_currentPicture.width(),
+                                          static_cast<double>(room.height()) / m_currentPicture.height());
+            m_zoomFactor = std::clamp(scale, kZoomMin, 1.0);
+        }
         refreshPicture();
     } else {
         // The text goes in first so that clearing the picture area sizes the label to it.

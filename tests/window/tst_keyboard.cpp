@@ -12,6 +12,8 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QBuffer>
+#include <QSettings>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -387,6 +389,30 @@ private slots:
         QCOMPARE(w().hexPane()->font().pointSize(), base);  // only the shown pane
         QTest::keyClick(focused(), Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(pane->font().pointSize(), w().baseFontSize());
+    }
+
+    // View > Fit Pictures to Window: off at first; on, each picture starts shrunk to the pane.
+    void fitPicturesToWindow() {
+        QImage big(3000, 2000, QImage::Format_RGB32);
+        big.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && big.save(&buffer, "PNG"));
+        open(FileBuilder().record(rec(1, 't', "a")).record(rec(2, 'p', png.toStdString())));
+        QAction* fit = findAction(&w(), QStringLiteral("Fit &Pictures to Window"));
+        QVERIFY(fit != nullptr && fit->isCheckable() && !fit->isChecked());
+        selectRecord(w(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w().currentPicture().isNull(), 5000);
+        QCOMPARE(w().zoomFactor(), 1.0);
+        QVERIFY(w().imageScrollArea()->accessibleDescription().startsWith(QStringLiteral("PNG \u00b7 3000 \u00d7 2000 \u00b7 100%")));
+        fit->setChecked(true);
+        selectRecord(w(), 0);
+        selectRecord(w(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w().currentPicture().isNull(), 5000);
+        QVERIFY(w().zoomFactor() < 1.0);
+        const QSize room = w().imageScrollArea()->viewport()->size();
+        QVERIFY(w().imageLabel()->width() <= room.width() && w().imageLabel()->height() <= room.height());
+        QVERIFY(openSettings()->value(QStringLiteral("view/fitPictures")).toBool());
     }
 
     // Highlight and glyphs come from one measurement: a selected line is highlighted to its end.
