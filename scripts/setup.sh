@@ -23,6 +23,7 @@ test_packages=(
   xvfb xauth
   python3-jsonschema
   lintian devscripts binutils librsvg2-bin
+  at-spi2-core python3-pyatspi
 )
 
 case "${1:-}" in

@@ -1,5 +1,7 @@
 #include "app/window/appsettings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace tallow {
@@ -21,11 +23,32 @@ QStringList recentFiles() {
     return files.mid(0, kMaxRecentFiles);
 }
 
+QString recentFileEntry(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+namespace {
+
+// Two names for one file: the same entry, or the same file once links are resolved.
+bool sameFile(const QString& a, const QString& b) {
+    if (recentFileEntry(a) == recentFileEntry(b)) return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+}  // namespace
+
 void addRecentFile(const QString& path) {
+    const QString entry = recentFileEntry(path);
+    QStringList files = recentFiles();
+    files.removeIf([&entry](const QString& kept) { return sameFile(kept, entry); });
+    files.prepend(entry);
+    openSettings()->setValue(kRecent, files.mid(0, kMaxRecentFiles));
+}
+
+void removeRecentFile(const QString& path) {
     QStringList files = recentFiles();
     files.removeAll(path);
-    files.prepend(path);
-    openSettings()->setValue(kRecent, files.mid(0, kMaxRecentFiles));
+    files.removeAll(recentFileEntry(path));
+    openSettings()->setValue(kRecent, files);
 }
 
 void clearRecentFiles() { openSettings()->remove(kRecent); }
@@ -33,6 +56,14 @@ void clearRecentFiles() { openSettings()->remove(kRecent); }
 QString lastFolder() { return openSettings()->value(kLastFolder).toString(); }
 
 void setLastFolder(const QString& folder) { openSettings()->setValue(kLastFolder, folder); }
+
+QString lastFolderFor(const QString& kind) {
+    return openSettings()->value(QStringLiteral("files/dialogFolder/") + kind).toString();
+}
+
+void setLastFolderFor(const QString& kind, const QString& folder) {
+    openSettings()->setValue(QStringLiteral("files/dialogFolder/") + kind, folder);
+}
 
 QByteArray rememberedBytes(const QString& key) { return openSettings()->value(key).toByteArray(); }
 

@@ -20,9 +20,19 @@ constexpr int kMaxRecentFiles = 10;
 std::unique_ptr<QSettings> openSettings();
 
 QStringList recentFiles();
-// Puts `path` first in the recent files, once, keeping at most kMaxRecentFiles.
+// Puts `path` first in the recent files, once, keeping at most kMaxRecentFiles. The entry is
+// the absolute, cleaned path (links kept as they are, so that a database opened through a link
+// keeps its notes beside the link); an entry for the same file by another name is replaced.
 void addRecentFile(const QString& path);
+void removeRecentFile(const QString& path);
 void clearRecentFiles();
+// The form a path is kept in the recent files.
+QString recentFileEntry(const QString& path);
+
+// The folder last chosen in a file dialog for one kind of file ("data", "merge"); empty
+// when none was remembered.
+QString lastFolderFor(const QString& kind);
+void setLastFolderFor(const QString& kind, const QString& folder);
 
 // The folder of the last database opened; empty when none was remembered.
 QString lastFolder();

@@ -1,13 +1,17 @@
 #pragma once
 // A read-only view of lines of text in a fixed-pitch font that lays out only what is visible:
 // huge listings, texts of one enormous line and millions of short lines all show at once.
-// Rows never wrap; the view scrolls both ways. Text can be selected with the mouse, copied,
-// and searched.
+// Rows never wrap; the view scrolls both ways. Text can be selected with the mouse or with the
+// keyboard's caret, copied, and searched; screen readers read it through the accessibility
+// text interface.
 
 #include <QAbstractScrollArea>
+
+class QPainter;
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tallow {
@@ -76,8 +80,25 @@ public:
     // The first line shown at the top.
     qsizetype firstVisibleLine() const;
 
+    // The caret and the selection as character offsets into toPlainText() (lines joined by
+    // one "\n"); the selection runs from the anchor to the caret.
+    qsizetype caretOffset() const { return offsetOf(cursor_); }
+    qsizetype anchorOffset() const { return offsetOf(anchor_); }
+    qsizetype characterCount() const;
+    // Selects from `anchor` to `caret` (offsets, clamped) and shows the caret.
+    void setSelection(qsizetype anchor, qsizetype caret);
+    // The text between two offsets, without building the whole text.
+    QString textRange(qsizetype from, qsizetype to) const;
+    // Where a character sits in the viewport's coordinates (an empty width at a line's end).
+    QRect characterRect(qsizetype offset) const;
+    qsizetype offsetAtViewportPoint(const QPoint& point) const;
+    // Where the line holding `offset` starts and ends (before its line break), as offsets.
+    std::pair<qsizetype, qsizetype> lineBounds(qsizetype offset) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -105,12 +126,24 @@ private:
     qsizetype cellOfColumn(qsizetype line, qsizetype column) const;
 
     void updateScrollBars();
+    void paintLines(QPainter& painter, const QRect& exposed);
     QString placeholder_;
     Position positionAt(const QPoint& point) const;
     void ensureVisible(const Position& position);
+    // The one measurement of a character cell: fractional, as the glyphs are drawn, so that
+    // highlights and the caret line up with the text however long the line.
     qreal cellWidth() const;
     int lineHeight() const;
     QString textBetween(const Position& from, const Position& to) const;
+    // Moves the caret (and the anchor too unless `extend`), shows it and tells assistive
+    // technology.
+    void moveCaret(const Position& to, bool extend);
+    void notifySelection();
+    // Offsets count each line's characters and one for each line break.
+    qsizetype offsetOf(const Position& position) const;
+    Position positionOf(qsizetype offset) const;
+    const std::vector<qsizetype>& lineOffsets() const;
+    mutable std::vector<qsizetype> lineOffsets_;  // where each line starts; made when first asked
 
     std::unique_ptr<LineSource> source_;
     qsizetype widest_ = 0;  // widest line met so far, in cells

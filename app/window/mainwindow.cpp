@@ -7,11 +7,14 @@
 #include "app/headless/filenames.h"
 #include "app/window/appsettings.h"
 #include "app/window/busywork.h"
+
+#include <QSettings>
 #include "app/window/columnwidths.h"
 #include "app/window/keyrouting.h"
 #include "app/window/prompter.h"
 #include "app/window/readerissuesdialog.h"
 #include "app/window/recordtablemodel.h"
+#include "app/window/recordtableview.h"
 #include "app/window/tableexport.h"
 #include "app/window/theme.h"
 #include "core/vocabulary.h"
@@ -202,16 +205,20 @@ void MainWindow::buildEditMenu() {
 void MainWindow::buildFilterToolbar() {
     QToolBar* bar = addToolBar(QStringLiteral("Filter"));
     bar->setMovable(false);
-    bar->addWidget(new QLabel(QStringLiteral("  Filter: "), bar));
+    auto* filterLabel = new QLabel(QStringLiteral("  Fi&lter: "), bar);
+    bar->addWidget(filterLabel);
     m_filterEdit = new QLineEdit(bar);
+    filterLabel->setBuddy(m_filterEdit);
     m_filterEdit->setPlaceholderText(
         QStringLiteral("search: text, gid dec/0xhex, type, note, bytes (\"8c 16\"), atom #"));
     m_filterEdit->setClearButtonEnabled(true);
     m_filterEdit->setMaximumWidth(260);
     passIdleUndoKeysOn(m_filterEdit);
     bar->addWidget(m_filterEdit);
-    bar->addWidget(new QLabel(QStringLiteral("  Type: "), bar));
+    auto* typeLabel = new QLabel(QStringLiteral("  T&ype: "), bar);
+    bar->addWidget(typeLabel);
     m_typeCombo = new QComboBox(bar);
+    typeLabel->setBuddy(m_typeCombo);
     const std::pair<const char*, char> types[] = {{"all", 0},         {"atoms (a)", 'a'},  {"picture (p)", 'p'},
                                                   {"text (t)", 't'},  {"binary (b)", 'b'}, {"list (l)", 'l'}};
     for (const auto& [text, letter] : types)
@@ -230,7 +237,7 @@ void MainWindow::buildTable() {
     m_proxy->setSortRole(RecordTableModel::SortRole);
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
 
-    m_tableView = new QTableView(this);
+    m_tableView = new RecordTableView(this);
     m_tableView->setModel(m_proxy);
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -272,13 +279,15 @@ void MainWindow::buildViewMenu() {
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QMenu* sort = view->addMenu(QStringLiteral("&Sort"));
     m_sortGroup = new QActionGroup(this);
-    m_sortGroup->setExclusive(true);
+    // At most one item is checked: none when the order in force has no item of its own.
+    m_sortGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
 
     auto addSort = [this, sort](const QString& text, int column, Qt::SortOrder order, bool clearTypeFirst) {
         QAction* action = new QAction(text, m_sortGroup);
         action->setCheckable(true);
         sort->addAction(action);
-        connect(action, &QAction::triggered, this, [this, column, order, clearTypeFirst] {
+        connect(action, &QAction::triggered, this, [this, action, column, order, clearTypeFirst] {
+            action->setChecked(true);  // choosing the checked item again keeps it checked
             m_proxy->sort(column, order);
             if (column == -1) m_tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
             if (clearTypeFirst) m_model->setTypeFirst(0);
@@ -326,15 +335,49 @@ void MainWindow::buildViewMenu() {
     view->addAction(issues);
     view->addSeparator();
     addThemeMenu(view);
+
+    // Zoom from the keyboard and the menu, as Ctrl+wheel zooms over the shown tab.
+    view->addSeparator();
+    QAction* zoomIn = view->addAction(QIcon::fromTheme(QStringLiteral("zoom-in")), QStringLiteral("&Zoom In"));
+    zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(zoomIn, &QAction::triggered, this, [this] { zoomShownTab(1); });
+    QAction* zoomOut = view->addAction(QIcon::fromTheme(QStringLiteral("zoom-out")), QStringLiteral("Zoom &Out"));
+    zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    connect(zoomOut, &QAction::triggered, this, [this] { zoomShownTab(-1); });
+    QAction* actualSize =
+        view->addAction(QIcon::fromTheme(QStringLiteral("zoom-original")), QStringLiteral("&Actual Size"));
+    actualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(actualSize, &QAction::triggered, this, &MainWindow::resetZoom);
+    // Each selection starts at 100% unless this is on; kept in the settings, off at first.
+    QAction* fit = view->addAction(QStringLiteral("Fit &Pictures to Window"));
+    fit->setObjectName(QStringLiteral("fitPicturesAction"));
+    fit->setCheckable(true);
+    fit->setChecked(openSettings()->value(QStringLiteral("view/fitPictures"), false).toBool());
+    connect(fit, &QAction::toggled, this,
+            [](bool on) { openSettings()->setValue(QStringLiteral("view/fitPictures"), on); });
 }
 
+// The menu names the order in force. Both GID columns sort by gid; index and offset order
+// ascending are file order; an order no item names leaves every item unchecked.
 void MainWindow::syncSortMenu(int column, Qt::SortOrder order) {
-    QAction* action = m_sortNatural;
-    if (column == RecordTableModel::ColType) action = m_sortType;
-    else if (column == RecordTableModel::ColGid) action = order == Qt::AscendingOrder ? m_sortGid : m_sortGidDesc;
-    else if (column == RecordTableModel::ColLength && order == Qt::DescendingOrder) action = m_sortLength;
-    else if (column == RecordTableModel::ColNote) action = m_sortNote;
-    action->setChecked(true);
+    const bool ascending = order == Qt::AscendingOrder;
+    QAction* action = nullptr;
+    switch (column) {
+    case -1: action = m_sortNatural; break;
+    case RecordTableModel::ColIndex:
+    case RecordTableModel::ColOffset: action = ascending ? m_sortNatural : nullptr; break;
+    case RecordTableModel::ColGid:
+    case RecordTableModel::ColGidHex: action = ascending ? m_sortGid : m_sortGidDesc; break;
+    case RecordTableModel::ColType: action = ascending ? m_sortType : nullptr; break;
+    case RecordTableModel::ColNote: action = ascending ? m_sortNote : nullptr; break;
+    case RecordTableModel::ColLength: action = ascending ? nullptr : m_sortLength; break;
+    default: break;
+    }
+    if (action != nullptr) {
+        action->setChecked(true);
+    } else if (QAction* checked = m_sortGroup->checkedAction()) {
+        checked->setChecked(false);
+    }
 }
 
 void MainWindow::buildPanes() {
@@ -371,9 +414,6 @@ void MainWindow::buildPanes() {
     m_hexPane->viewport()->installEventFilter(this);
     m_imageLabel->installEventFilter(this);
 
-    auto* zoomReset = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
-    zoomReset->setContext(Qt::WindowShortcut);
-    connect(zoomReset, &QShortcut::activated, this, &MainWindow::resetZoom);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(buildChangedOnDiskBar());
@@ -400,10 +440,10 @@ void MainWindow::buildPanes() {
         m_splitterRestored = false;
     });
 
-    m_statusLabel = new QLabel(QStringLiteral("No file loaded."), this);
-    // It names the open file, which may look like markup.
-    m_statusLabel->setTextFormat(Qt::PlainText);
+    // It names the open file, which may look like markup: StatusText shows plain text.
+    m_statusLabel = new StatusText(QStringLiteral("No file loaded."), this);
     statusBar()->addWidget(m_statusLabel, 0);
+    buildKeyboardAccess();
 }
 
 void MainWindow::installWindowIcon() { setWindowIcon(QIcon(QPixmap::fromImage(windowIconImage()))); }
@@ -530,7 +570,11 @@ void MainWindow::rebuildRecentMenu() {
 
 void MainWindow::onOpenRecent(const QString& path) {
     if (!confirmUnsavedChanges()) return;
-    openDatabase(path);
+    // An entry that no longer opens goes, once the user has been told why.
+    if (!openDatabase(path)) {
+        removeRecentFile(path);
+        rebuildRecentMenu();
+    }
 }
 
 void MainWindow::restoreRememberedLayout() {

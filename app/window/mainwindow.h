@@ -6,6 +6,7 @@
 #include "app/headless/notes.h"
 #include "app/window/lineview.h"
 #include "app/window/pictureview.h"
+#include "app/window/statustext.h"
 #include "atoms/atomtable.h"
 #include "core/database.h"
 #include "transform/diff.h"
@@ -60,8 +61,9 @@ public:
     explicit MainWindow(QWidget* parent = nullptr, Prompter* prompter = nullptr);
     ~MainWindow() override;
 
-    // Loads a file into the window, replacing the open database and its notes.
-    void openDatabase(const QString& path);
+    // Loads a file into the window, replacing the open database and its notes; false when it
+    // could not be opened (the user has been told why).
+    bool openDatabase(const QString& path);
     // Writes the database to `path` (with a backup of an existing file); false on failure.
     bool saveTo(const QString& path);
     // True when the caller may go on: nothing unsaved, saved, or discarded.
@@ -81,7 +83,7 @@ public:
     QScrollArea* imageScrollArea() const { return m_imageScroll; }
     LineView* textPane() const { return m_textPane; }
     LineView* hexPane() const { return m_hexPane; }
-    QLabel* statusLabel() const { return m_statusLabel; }
+    StatusText* statusLabel() const { return m_statusLabel; }
     QActionGroup* sortGroup() const { return m_sortGroup; }
     const QImage& currentPicture() const { return m_currentPicture; }
     double zoomFactor() const { return m_zoomFactor; }
@@ -223,12 +225,23 @@ private:
     void showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, const PictureResult& result);
     void refreshPicture();
     void resetZoom();
+    // Zooms what the shown tab holds, as Ctrl+wheel does: the picture, or a text pane's font.
+    void zoomShownTab(int step);
     // The inspector's tabs under a find bar that searches the Atoms, Text and Hex panes.
     QWidget* buildInspectorWithFind();
     void addPaneFindActions(QMenu* menu);
 
     void updateStatusLine();
     void updateTaskbarBadge();
+
+    // The keyboard's ways around the window and the names assistive technology reads.
+    void buildKeyboardAccess();
+    // Moves the focus to the next (or previous) region: filter, table, inspector, find bar.
+    void cycleRegion(bool forward);
+    void stepInspectorTab(int step);
+    // The folder a file dialog for this kind of file starts in, and remembering the chosen one.
+    QString dialogFolder(const QString& kind) const;
+    void rememberDialogFolder(const QString& kind, const QString& chosenPath);
 
     // The status bar message shown after a successful command.
     void showStatus(const QString& message, int timeoutMs);
@@ -267,7 +280,7 @@ private:
     QScrollArea* m_imageScroll = nullptr;
     LineView* m_textPane = nullptr;
     LineView* m_hexPane = nullptr;
-    QLabel* m_statusLabel = nullptr;
+    StatusText* m_statusLabel = nullptr;
     QImage m_currentPicture;
     double m_zoomFactor = 1.0;
     int m_baseFontSize = 0;

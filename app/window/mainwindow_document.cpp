@@ -32,7 +32,7 @@
 
 namespace tallow {
 
-void MainWindow::openDatabase(const QString& path) {
+bool MainWindow::openDatabase(const QString& path) {
     // The open document stays as it is until the new file and its notes have loaded.
     LoadedDocument loaded = loadDocument(path);
     if (!loaded.database.valid) {
@@ -47,7 +47,7 @@ void MainWindow::openDatabase(const QString& path) {
         if (path.startsWith(QLatin1Char('-')))
             text += QStringLiteral("\nNot a known option. To open a file of this name, use ./%1.").arg(shownFileName(path));
         m_prompter->warning(QStringLiteral("Open failed"), text);
-        return;
+        return false;
     }
     adoptDocument(path, std::move(loaded));
 
@@ -57,6 +57,7 @@ void MainWindow::openDatabase(const QString& path) {
         setLastFolder(QFileInfo(path).absolutePath());
         rebuildRecentMenu();
     }
+    return true;
 }
 
 MainWindow::LoadedDocument MainWindow::loadDocument(const QString& path) {
@@ -314,12 +315,32 @@ void MainWindow::onEditNote() {
     const auto it = m_notes.find(gid);
     const QString current = it == m_notes.end() ? QString() : it->second;
 
+    // The notes file's name, shortened in the middle when long, so that the dialog fits a
+    // small screen; its '&' would otherwise mark the label's access key.
+    QString fileName = QFileInfo(notesPath()).fileName();
+    constexpr qsizetype kShownNameMax = 48;
+    if (fileName.size() > kShownNameMax)
+        fileName = fileName.left(kShownNameMax / 2 - 1) + QChar(0x2026) + fileName.right(kShownNameMax / 2);
+    fileName.replace(QLatin1Char('&'), QStringLiteral("&&"));
     const QString label =
-        QStringLiteral("Note for record %1 (kept in %2, searchable from the Filter box; empty removes the note):")
-            .arg(recordName(index, gid), QFileInfo(notesPath()).fileName());
-    bool ok = false;
-    const QString answer = m_prompter->multiLineText(QStringLiteral("Record note"), label, current, &ok);
-    if (!ok) return;
+        QStringLiteral("&Note for record %1 (kept in %2, searchable from the Filter box; empty removes the note):")
+            .arg(recordName(index, gid), fileName);
+    QString answer = current;
+    for (;;) {
+        bool ok = false;
+        answer = m_prompter->multiLineText(QStringLiteral("Record note"), label, answer, &ok);
+        if (!ok) return;
+        // The notes file writes a line break as a backslash and n, and reads that pair back
+        // as a line break whoever wrote it: a typed one would not come back as typed.
+        if (!answer.contains(QStringLiteral("\\n"))) break;
+        const auto keep = m_prompter->question(
+            QStringLiteral("Record note"),
+            QStringLiteral("The note contains a backslash followed by n (\\n). The notes file reads that pair as a "
+                           "line break, so after the database is reopened the note will show a line break there "
+                           "instead.\n\nSave the note as it is?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (keep == QMessageBox::Yes) break;
+    }
 
     const QString note = answer.trimmed();
     const std::optional<QString> wanted = note.isEmpty() ? std::nullopt : std::optional<QString>(note);

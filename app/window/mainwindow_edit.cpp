@@ -11,6 +11,7 @@
 #include "core/vocabulary.h"
 #include "core/writer.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSaveFile>
@@ -143,6 +144,9 @@ QString backupSuffix(const std::string& backupPath) {
 
 }  // namespace
 
+// Record data files (added, replaced, exported) share one remembered folder.
+const QString kDataFiles = QStringLiteral("data");
+
 void MainWindow::onAddRecord() {
     if (!m_database.valid) return;
     const QString title = QStringLiteral("Add record");
@@ -170,7 +174,9 @@ void MainWindow::onAddRecord() {
         if (!ok) return;
         data = text.toUtf8();
     } else {
-        const QString path = m_prompter->openFileName(QStringLiteral("Record data (cancel for empty)"), QString(), QString());
+        const QString path =
+            m_prompter->openFileName(QStringLiteral("Record data (cancel for empty)"), dialogFolder(kDataFiles), QString());
+        rememberDialogFolder(kDataFiles, path);
         if (!path.isEmpty()) {
             DataFileRead read = runBusy(this, QStringLiteral("Reading %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
                                         [&path] { return readDataFile(path); });
@@ -253,8 +259,9 @@ void MainWindow::onReplaceData() {
     const Record& record = m_database.records[static_cast<std::size_t>(index)];
     QString caption = QStringLiteral("Replace data of record %1 from file").arg(recordName(index, record.gid));
     if (record.flags & kFlagEnc) caption += QStringLiteral(". ") + kStoredCoded;
-    const QString path = m_prompter->openFileName(caption, QString(), QString());
+    const QString path = m_prompter->openFileName(caption, dialogFolder(kDataFiles), QString());
     if (path.isEmpty()) return;
+    rememberDialogFolder(kDataFiles, path);
     DataFileRead read = runBusy(this, QStringLiteral("Reading %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
                                 [&path] { return readDataFile(path); });
     if (!read.payload) {
@@ -271,9 +278,11 @@ void MainWindow::onExportData() {
     if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
     const Record& record = m_database.records[static_cast<std::size_t>(index)];
 
-    const QString path =
-        m_prompter->saveFileName(QStringLiteral("Export record payload"), exportFileNameFor(record), QString());
+    const QString folder = dialogFolder(kDataFiles);
+    const QString proposed = folder.isEmpty() ? exportFileNameFor(record) : QDir(folder).filePath(exportFileNameFor(record));
+    const QString path = m_prompter->saveFileName(QStringLiteral("Export record payload"), proposed, QString());
     if (path.isEmpty()) return;
+    rememberDialogFolder(kDataFiles, path);
 
     // Written beside the target and renamed over it only when complete, so a failed write
     // never leaves a half-written file or spoils the file that was there.

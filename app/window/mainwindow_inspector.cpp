@@ -29,6 +29,7 @@ constexpr std::size_t kHexDumpLimit = 8192;
 void MainWindow::onSelectionChanged() {
     if (m_selecting) return;
     updateRecordActions();
+    updateStatusCounts();
     // Selecting a row changes the selection and the current row one after the other: show
     // the record once, and only one that is selected.
     const int index = recordToInspect();

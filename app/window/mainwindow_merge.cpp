@@ -40,8 +40,10 @@ void MainWindow::onMerge() {
         return;
     }
     const QStringList paths =
-        m_prompter->openFileNames(QStringLiteral("Choose databases to merge INTO the current one"), QString(), kDatabasesFilter);
+        m_prompter->openFileNames(QStringLiteral("Choose databases to merge INTO the current one"),
+                                  dialogFolder(QStringLiteral("merge")), kDatabasesFilter);
     if (paths.isEmpty()) return;
+    rememberDialogFolder(QStringLiteral("merge"), paths.first());
 
     const QStringList policies = {QStringLiteral("first  (current + earlier files win)"),
                                   QStringLiteral("last   (later files override)")};

@@ -7,6 +7,7 @@
 #include "app/window/pictureview.h"
 #include "app/window/picturework.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "core/vocabulary.h"
 
@@ -107,10 +109,19 @@ bool MainWindow::pictureBusy() const { return m_pictureWork && m_pictureWork->bu
 
 void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, const PictureResult& result) {
     m_decoderMessage = result.decoderMessage;
+    m_imageLabel->setProperty("kind", result.kind);
     m_currentPicture = result.shown() ? result.image : QImage();
     m_zoomFactor = 1.0;
 
     if (result.shown()) {
+        // Fitted to the pane when the user asked for it: shrunk to show it whole, never enlarged.
+        const auto* fit = findChild<QAction*>(QStringLiteral("fitPicturesAction"));
+        if (fit != nullptr && fit->isChecked() && !m_currentPicture.isNull()) {
+            const QSize room = m_imageScroll->viewport()->size();
+            const double scale = std::min(static_cast<double>(room.width()) / m_currentPicture.width(),
+                                          static_cast<double>(room.height()) / m_currentPicture.height());
+            m_zoomFactor = std::clamp(scale, kZoomMin, 1.0);
+        }
         refreshPicture();
     } else {
         // The text goes in first so that clearing the picture area sizes the label to it.
@@ -125,9 +136,14 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
 
 void MainWindow::refreshPicture() {
     if (m_currentPicture.isNull()) {
+        // A screen reader hears what the pane says instead of a picture.
+        m_imageScroll->setAccessibleDescription(m_imageLabel->text());
         if (m_imageLabel->hasPicture()) m_imageLabel->setPicture(QImage(), QSize());
-        m_imageLabel->setMinimumSize(360, 120);
-        m_imageLabel->adjustSize();
+        // A message wraps to the pane's width instead of running off to the side.
+        m_imageLabel->setWordWrap(true);
+        m_imageLabel->setMinimumSize(0, 0);
+        const int width = std::max(1, m_imageScroll->viewport()->width());
+        m_imageLabel->resize(width, std::max(120, m_imageLabel->heightForWidth(width)));
         return;
     }
 
@@ -146,6 +162,15 @@ void MainWindow::refreshPicture() {
 
     restoreScrollFraction(horizontal, xFraction);
     restoreScrollFraction(vertical, yFraction);
+
+    // The picture's kind, size and zoom, for a screen reader: "PNG \u00b7 3000 \u00d7 2000 \u00b7 50%".
+    const QString kind = m_imageLabel->property("kind").toString();
+    QString about = QStringLiteral("%1 \u00d7 %2 \u00b7 %3%")
+                        .arg(m_currentPicture.width())
+                        .arg(m_currentPicture.height())
+                        .arg(qRound(m_zoomFactor * 100));
+    if (!kind.isEmpty()) about.prepend(kind + QStringLiteral(" \u00b7 "));
+    m_imageScroll->setAccessibleDescription(about);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -172,6 +197,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
 
+    if (event->type() == QEvent::Resize && watched == m_imageScroll->viewport() && m_currentPicture.isNull())
+        refreshPicture();
+
     if (event->type() == QEvent::MouseButtonDblClick && watched == m_imageLabel &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         m_zoomFactor = 1.0;
@@ -180,6 +208,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
 
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::zoomShownTab(int step) {
+    QWidget* shown = m_tabWidget->currentWidget();
+    if (shown == m_imageScroll) {
+        if (m_currentPicture.isNull()) return;
+        m_zoomFactor = std::clamp(step > 0 ? m_zoomFactor * kZoomStep : m_zoomFactor * (1.0 / kZoomStep), kZoomMin,
+                                  kZoomMax);
+        refreshPicture();
+        return;
+    }
+    for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane})
+        if (shown == pane) stepPointSize(pane, step > 0 ? 1 : -1);
 }
 
 void MainWindow::resetZoom() {

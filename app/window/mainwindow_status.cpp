@@ -108,8 +108,12 @@ QString MainWindow::statusLineText() const {
     const QString total = QString::number(m_database.records.size());
     const bool filtered = !m_model->filterText().isEmpty() || m_model->typeFilter() != 0;
     const QString records = filtered ? QString::number(m_model->rowCount()) + QStringLiteral(" of ") + total : total;
-    return QStringLiteral("%1  |  %2 records  |  %3  |  %4 issue(s)")
-        .arg(databaseName(), records, m_eraLabel, QString::number(m_database.issues.size()));
+    QString text = QStringLiteral("%1  |  %2 records  |  %3  |  %4 issue(s)")
+                       .arg(databaseName(), records, m_eraLabel, QString::number(m_database.issues.size()));
+    // Commands act on every selected row: how many there are is said whenever it is more than one.
+    const std::size_t selected = selectedRecordIndexes().size();
+    if (selected > 1) text += QStringLiteral("  |  %1 selected").arg(selected);
+    return text;
 }
 
 QString MainWindow::databaseName() const {

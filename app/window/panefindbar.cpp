@@ -2,6 +2,7 @@
 
 #include "app/window/keyrouting.h"
 #include "app/window/lineview.h"
+#include "app/window/statustext.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -17,34 +18,43 @@ PaneFindBar::PaneFindBar(std::function<LineView*()> currentPane, QWidget* parent
     : QWidget(parent), currentPane_(std::move(currentPane)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(new QLabel(tr("Find in pane:"), this));
+    auto* label = new QLabel(tr("Find in &pane:"), this);
+    layout->addWidget(label);
     edit_ = new QLineEdit(this);
     edit_->setClearButtonEnabled(true);
+    edit_->setAccessibleName(tr("Find in pane"));
+    label->setBuddy(edit_);
     layout->addWidget(edit_, 1);
-    auto addButton = [this, layout](const QString& text, const QString& tip, void (PaneFindBar::*slot)()) {
+    focusOrder_.append(edit_);
+    auto addButton = [this, layout](const QString& text, const QString& name, const QString& tip) {
         auto* button = new QToolButton(this);
         button->setText(text);
+        button->setAccessibleName(name);
         button->setToolTip(tip);
-        connect(button, &QToolButton::clicked, this, slot);
+        // Reachable by Tab like every other control, not only by the mouse.
+        button->setFocusPolicy(Qt::StrongFocus);
         layout->addWidget(button);
+        focusOrder_.append(button);
+        return button;
     };
-    addButton(tr("Previous"), tr("Previous match (Shift+F3)"), &PaneFindBar::findPrevious);
-    addButton(tr("Next"), tr("Next match (F3)"), &PaneFindBar::findNext);
-    status_ = new QLabel(this);
-    status_->setTextFormat(Qt::PlainText);
+    connect(addButton(tr("Previous"), tr("Previous match"), tr("Previous match (Shift+F3)")), &QToolButton::clicked,
+            this, &PaneFindBar::findPrevious);
+    connect(addButton(tr("Next"), tr("Next match"), tr("Next match (F3)")), &QToolButton::clicked, this,
+            &PaneFindBar::findNext);
+    status_ = new StatusText(QString(), this);
+    status_->setAccessibleDescription(tr("Result of the search"));
     layout->addWidget(status_);
-    auto* close = new QToolButton(this);
-    close->setText(QStringLiteral("x"));
-    close->setToolTip(tr("Close (Escape)"));
+    QToolButton* close = addButton(QStringLiteral("\u00d7"), tr("Close find bar"), tr("Close find bar (Escape)"));
     connect(close, &QToolButton::clicked, this, &PaneFindBar::dismiss);
-    layout->addWidget(close);
     edit_->installEventFilter(this);
     passIdleUndoKeysOn(edit_);
-    connect(edit_, &QLineEdit::textChanged, status_, &QLabel::clear);
+    connect(edit_, &QLineEdit::textChanged, status_, [this] { status_->clear(); });
     hide();
 }
 
 QString PaneFindBar::status() const { return status_->text(); }
+
+QList<QWidget*> PaneFindBar::focusOrder() const { return focusOrder_; }
 
 void PaneFindBar::open() {
     show();

@@ -15,6 +15,7 @@ class QShortcut;
 namespace tallow {
 
 class LineView;
+class StatusText;
 
 class PaneFindBar : public QWidget {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     QString status() const;
     // Escape anywhere in `area` (and its children) closes the bar while it is open.
     void closeOnEscapeIn(QWidget* area);
+    // Its controls in the order Tab visits them.
+    QList<QWidget*> focusOrder() const;
 
 public slots:
     void open();
@@ -48,6 +51,8 @@ private:
     QLineEdit* edit_ = nullptr;
     QLabel* status_ = nullptr;
     QList<QShortcut*> escapes_;
+    StatusText* status_ = nullptr;
+    QList<QWidget*> focusOrder_;
 };
 
 }  // namespace tallow

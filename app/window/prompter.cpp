@@ -7,6 +7,11 @@
 #include <QPushButton>
 #include <QInputDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace tallow {
 
@@ -99,7 +104,31 @@ QString QtPrompter::multiLineText(const QString& title, const QString& label, co
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextValue(initial);
-    return runInputDialog(dialog, ok);
+    makeLabelPlain(dialog);
+    // Tab moves on to the buttons (a tab character is not what a note or a text record
+    // wants from the keyboard); the label names the box, with its access key.
+    auto* box = dialog.findChild<QPlainTextEdit*>();
+    QLabel* caption = dialog.findChild<QLabel*>();
+    if (box != nullptr) {
+        box->setTabChangesFocus(true);
+        QString name = label;
+        name.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        box->setAccessibleName(name.section(QStringLiteral(" ("), 0, 0).remove(QRegularExpression(QStringLiteral(":$"))));
+        box->setAccessibleDescription(name);
+    }
+    if (caption != nullptr) {
+        caption->setWordWrap(true);
+        if (box != nullptr) caption->setBuddy(box);
+    }
+    // However long the label, the dialog and its buttons fit on the screen.
+    if (const QScreen* screen = parent_ != nullptr ? parent_->screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() * 9 / 10;
+        dialog.setMaximumSize(room);
+        dialog.resize(std::min(room.width(), 560), std::min(room.height(), 360));
+    }
+    const int accepted = dialog.exec();
+    if (ok != nullptr) *ok = accepted != 0;
+    return accepted != 0 ? dialog.textValue() : QString();
 }
 
 QString QtPrompter::item(const QString& title, const QString& label, const QStringList& items, int current,

@@ -74,6 +74,9 @@ ReaderIssuesDialog::ReaderIssuesDialog(QWidget* parent) : QDialog(parent) {
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the Close button; the arrows move between the issues.
+    view_->setTabKeyNavigation(false);
+    view_->setAccessibleName(QStringLiteral("Reader issues"));
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);

@@ -305,11 +305,21 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
             if (note != nullptr && !note->isEmpty()) return plainToolTip(*note);
         }
         // What the row's colour means.
+        [[fallthrough]];
+    case Qt::AccessibleDescriptionRole:
+        // The colour's meaning in words, for tool tips and screen readers alike.
         if (r->flags & kFlagDel) return QStringLiteral("Deleted: the record's del flag is set.");
         if (r->offset != r->filePos)
             return QStringLiteral("Moved: the record's stored offset (%1) differs from its place in the file (%2).")
                 .arg(r->offset)
                 .arg(r->filePos);
+        break;
+    case Qt::AccessibleTextRole:
+        // A screen reader hears what the colour shows, with the row's first cell.
+        if (column != ColIndex) break;
+        if (r->flags & kFlagDel) return QStringLiteral("%1, deleted").arg(rows_[static_cast<std::size_t>(index.row())]);
+        if (r->offset != r->filePos)
+            return QStringLiteral("%1, moved").arg(rows_[static_cast<std::size_t>(index.row())]);
         break;
     default:
         break;

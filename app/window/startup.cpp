@@ -12,8 +12,8 @@ namespace tallow {
 bool autoOpenDatabase(MainWindow& window, const QString& startDir) {
     const QString path = startDir.isEmpty() ? detectDatabasePath() : detectDatabasePath(startDir);
     if (path.isEmpty()) {
-        window.statusBar()->showMessage(QStringLiteral("No AOL main.idx found nearby \u2014 use File \u25b8 Open."),
-                                        8000);
+        // Kept in the status line until a file opens: menu tips clear passing messages.
+        window.statusLabel()->setText(QStringLiteral("No AOL main.idx found nearby \u2014 use File \u25b8 Open."));
         return false;
     }
     window.openDatabase(path);

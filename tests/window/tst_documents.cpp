@@ -382,13 +382,23 @@ private slots:
     void noteCommand() {
         const QString path = openSmall("notes.idx");
         selectRecord(w(), 1);
+        // A typed backslash-n is warned about before it is saved; No goes back to the text.
         prompter_->input("multiLineText", "line one\\nline two");
+        prompter_->button("question", QMessageBox::No);
+        prompter_->input("multiLineText", "line one\\nline two");
+        prompter_->button("question", QMessageBox::Yes);
         trigger(&w(), "Record &note...");
-        const Prompt asked = prompter_->prompts.last();
+        QCOMPARE(prompter_->prompts.size(), 4);
+        const Prompt asked = prompter_->prompts.first();
         QCOMPARE(asked.title, QStringLiteral("Record note"));
-        QCOMPARE(asked.text, QStringLiteral("Note for record idx 1 (gid 0x0000002b) (kept in notes.idx.notes, searchable from the "
+        QCOMPARE(asked.text, QStringLiteral("&Note for record idx 1 (gid 0x0000002b) (kept in notes.idx.notes, searchable from the "
                                             "Filter box; empty removes the note):"));
         QCOMPARE(asked.initial, QString());
+        const Prompt warned = prompter_->prompts.at(1);
+        QCOMPARE(warned.kind, QStringLiteral("question"));
+        QVERIFY2(warned.text.contains(QStringLiteral("line break")), qPrintable(warned.text));
+        QCOMPARE(warned.defaultButton, QMessageBox::No);
+        QCOMPARE(prompter_->prompts.at(2).initial, QStringLiteral("line one\\nline two"));
         QCOMPARE(readAll(path + ".notes"), QByteArray("0000002b\tline one\\nline two\n"));
         QVERIFY(!w().isModified());
         QCOMPARE(w().windowTitle(), QStringLiteral("notes.idx - Tallowmere"));
@@ -494,7 +504,11 @@ private slots:
         }
         if (!where.isEmpty() && !valid) prompter_->button("warning", QMessageBox::Ok);
         QCOMPARE(autoOpenDatabase(w(), start), valid);
-        QCOMPARE(statusMessage(w()), message.contains("%1") ? message.arg(path) : message);
+        // The hint that nothing was found stays in the status line (menu tips clear passing
+        // messages); the message about a file opened is a passing one.
+        const QString expected = message.contains("%1") ? message.arg(path) : message;
+        if (where.isEmpty()) QCOMPARE(w().statusLabel()->text(), expected);
+        else QCOMPARE(statusMessage(w()), expected);
         QCOMPARE(w().filePath(), valid ? path : QString());
     }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QSortFilterProxyModel>
@@ -547,7 +548,8 @@ private slots:
 
         const Prompt ask = prompter_->prompts.first();
         QCOMPARE(ask.title, QStringLiteral("Export record payload"));
-        QCOMPARE(ask.dir, proposed);
+        // Proposed in the open database's folder, not the program's working folder.
+        QCOMPARE(ask.dir, pathOf(proposed));
         QCOMPARE(ask.filter, QString());
         QCOMPARE(fileContent(pathOf("out.bin")), written);
         QCOMPARE(statusMessage(*window_), QStringLiteral("Exported out.bin"));
@@ -576,7 +578,7 @@ private slots:
         record.flags = static_cast<std::uint16_t>(flags);
         open(FileBuilder().record(record));
         run(kExportData, {"saveFileName="});
-        QCOMPARE(prompter_->prompts.first().dir, proposed);
+        QCOMPARE(QFileInfo(prompter_->prompts.first().dir).fileName(), proposed);
         QVERIFY(!window_->isModified());
     }
 

@@ -131,7 +131,7 @@ private slots:
 
         const Prompt choose = prompter_->prompts.at(0);
         QCOMPARE(choose.title, QStringLiteral("Choose databases to merge INTO the current one"));
-        QCOMPARE(choose.dir, QString());
+        QCOMPARE(choose.dir, QFileInfo(current).absolutePath());
         QCOMPARE(choose.filter, kDbFilter);
         const Prompt ask = prompter_->prompts.at(1);
         QCOMPARE(ask.title, QStringLiteral("Merge policy"));

@@ -248,7 +248,10 @@ private slots:
         } else {
             QVERIFY(window_->currentPicture().isNull());
             QVERIFY(!imageLabel->hasPicture());
-            QVERIFY(imageLabel->width() >= 360 && imageLabel->height() >= 120);
+            // The message is laid out to the pane's width, so it wraps instead of running off.
+            QCOMPARE(imageLabel->width(), window_->imageScrollArea()->viewport()->width());
+            QVERIFY(imageLabel->wordWrap());
+            QVERIFY(imageLabel->height() >= 120);
         }
     }
 

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -200,7 +201,7 @@ private slots:
             auto* dialog = qobject_cast<QInputDialog*>(modal);
             QVERIFY(dialog != nullptr);
             title = dialog->windowTitle();
-            QLabel* label = labelWithText(dialog, QStringLiteral("Note for record idx 0 (gid 0x0000002a) (kept in n.idx.notes, "
+            QLabel* label = labelWithText(dialog, QStringLiteral("&Note for record idx 0 (gid 0x0000002a) (kept in n.idx.notes, "
                                                                  "searchable from the Filter box; empty removes the note):"));
             plainLabel = label != nullptr && label->textFormat() == Qt::PlainText;
             QVERIFY(dialog->options().testFlag(QInputDialog::UsePlainTextEditForTextInput));
@@ -212,6 +213,40 @@ private slots:
         QCOMPARE(title, QStringLiteral("Record note"));
         QVERIFY(plainLabel);
         QCOMPARE(window.notes().at(0x2a), QStringLiteral("typed in the dialog"));
+    }
+
+    // The note box from the keyboard: Tab leaves it (typing no tab), the label is its buddy
+    // with an access key, and a long file name is shortened so that the dialog fits a small
+    // screen with its buttons.
+    void noteDialogFromTheKeyboard() {
+        MainWindow window;
+        window.show();
+        const QString longName = QString(120, QLatin1Char('n')) + QStringLiteral("&co.idx");
+        const QString path = writeDatabase(dir_, longName, FileBuilder().record(rec(0x2a, 't', "a")));
+        window.openDatabase(path);
+        bool tabMoved = false;
+        bool buddy = false;
+        int width = 0;
+        QString typed;
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* box = modal->findChild<QPlainTextEdit*>();
+            QVERIFY(box != nullptr);
+            box->setFocus();
+            QTest::keyClicks(box, QStringLiteral("ab"));
+            QTest::keyClick(box, Qt::Key_Tab);
+            tabMoved = !box->hasFocus();
+            typed = box->toPlainText();
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                buddy = buddy || (label->buddy() == box && label->text().startsWith(QStringLiteral("&Note")));
+            width = modal->frameGeometry().width();
+            qobject_cast<QDialog*>(modal)->accept();
+        });
+        trigger(&window, "Record &note...");
+        QVERIFY(answer.answered());
+        QVERIFY2(tabMoved, "Tab stayed in the note box");
+        QCOMPARE(typed, QStringLiteral("ab"));
+        QVERIFY(buddy);
+        QVERIFY2(width <= 1024, qPrintable(QString::number(width)));
     }
 
     void saveAsFileDialog() {

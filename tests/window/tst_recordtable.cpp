@@ -245,15 +245,18 @@ private slots:
         QTest::addColumn<int>("firstRecord");
         QTest::newRow("gid") << QList<int>{1} << "By &GID" << 3;
         QTest::newRow("gid twice: descending") << QList<int>{1, 1} << "By GID &descending" << 6;
-        QTest::newRow("gid hex sorts by gid") << QList<int>{2} << "&Natural (file) order" << 3;
+        QTest::newRow("gid hex sorts by gid") << QList<int>{2} << "By &GID" << 3;
+        QTest::newRow("gid hex descending") << QList<int>{2, 2} << "By GID &descending" << 6;
         QTest::newRow("type") << QList<int>{3} << "By &type" << 1;
-        QTest::newRow("type descending") << QList<int>{3, 3} << "By &type" << 0;
+        // An order that no item names leaves every item unchecked.
+        QTest::newRow("type descending") << QList<int>{3, 3} << "" << 0;
         QTest::newRow("note") << QList<int>{4} << "By n&ote" << 0;
-        QTest::newRow("flags: by the whole word") << QList<int>{5} << "&Natural (file) order" << 1;
-        QTest::newRow("length ascending") << QList<int>{6} << "&Natural (file) order" << 6;
+        QTest::newRow("flags: by the whole word") << QList<int>{5} << "" << 1;
+        QTest::newRow("length ascending") << QList<int>{6} << "" << 6;
         QTest::newRow("length descending") << QList<int>{6, 6} << "By &length (largest)" << 5;
         QTest::newRow("offset: the stored field") << QList<int>{7} << "&Natural (file) order" << 6;
-        QTest::newRow("index descending") << QList<int>{0} << "&Natural (file) order" << 6;
+        QTest::newRow("index descending") << QList<int>{0} << "" << 6;
+        QTest::newRow("note descending") << QList<int>{4, 4} << "" << 0;
     }
     void headerClicks() {
         QFETCH(QList<int>, clicks);
