@@ -158,10 +158,13 @@ bool copyFileDurably(const std::string& from, const std::string& to, int& err) {
         ::close(in);
         return false;
     }
-    if (::fchown(temp.fd, st.st_uid, st.st_gid) != 0) {
-        // Not ours to give away: the copy stays ours.
+    mode_t mode = st.st_mode & 07777;
+    if (::fchown(temp.fd, st.st_uid, st.st_gid) != 0 && ::fchown(temp.fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // Neither the owner nor the group is ours to give: the copy stays ours and in our
+        // group, which must not gain access the original's group had. Only its owner keeps it.
+        mode &= ~static_cast<mode_t>(077);
     }
-    bool ok = ::fchmod(temp.fd, st.st_mode & 07777) == 0 && copyDescriptor(in, temp.fd) && ::fsync(temp.fd) == 0;
+    bool ok = ::fchmod(temp.fd, mode) == 0 && copyDescriptor(in, temp.fd) && ::fsync(temp.fd) == 0;
     if (!ok) err = errno;
     ::close(in);
     const int closed = ::close(temp.fd);

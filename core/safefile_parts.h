@@ -63,8 +63,9 @@ struct Temporary {
 bool copyDescriptor(int in, int out);
 
 // Copies `from` to `to` through a synced temporary file renamed into place, so that the name
-// `to` never stands for a half-copied file. The copy keeps the mode, and the owner where the
-// caller may give it.
+// `to` never stands for a half-copied file. The copy keeps the mode, and the owner and group
+// where the caller may give them; a copy that cannot have the original's group (nor owner)
+// gives the group and others no access at all.
 bool copyFileDurably(const std::string& from, const std::string& to, int& err);
 
 // Makes the temporary file `fd` carry the target's owner, group, mode and extended

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
@@ -76,15 +77,31 @@ bool renameInto(Temporary& temp, const std::string& target, int& err) {
     return true;
 }
 
-// The target after following links; a dangling link stands for itself.
+// The target after following links. A dangling link stands for the file it names, which the
+// save creates (as cp does): that file's path, found by reading the links one by one.
 std::string resolveTarget(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return path;
+        link.resize(static_cast<std::size_t>(n));
+        if (link.front() != '/') {
+            const std::string folder = folderOf(current);
+            link = (folder == "/" ? folder : folder + "/") + link;
+        }
+        current = link;
+        if (::lstat(current.c_str(), &st) != 0) return errno == ENOENT ? current : path;
+        if (!S_ISLNK(st.st_mode)) return current;
+    }
+    return path;  // a loop of links: the stat below reports it
 }
 
 bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
@@ -92,15 +109,26 @@ bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
         result.error = reason(err);
         return false;
     };
-    const std::string target = resolveTarget(request.path);
-
     // 1. What stands at the target. Nothing is created before this.
     struct stat st {};
-    bool exists = ::stat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return fail(errno);
-    if (exists && !S_ISREG(st.st_mode)) {
-        result.error = "not a regular file";
-        return false;
+    std::string target;
+    bool exists = false;
+    if (!request.followLink && ::lstat(request.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // The link goes, whatever it names; only a link to a regular file or to nothing may.
+        if (::stat(request.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            result.error = "not a regular file";
+            return false;
+        }
+        target = request.path;
+        st = {};
+    } else {
+        target = resolveTarget(request.path);
+        exists = ::stat(target.c_str(), &st) == 0;
+        if (!exists && errno != ENOENT) return fail(errno);
+        if (exists && !S_ISREG(st.st_mode)) {
+            result.error = "not a regular file";
+            return false;
+        }
     }
     // A file the user may not write keeps meaning "do not overwrite", whatever the folder allows.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);

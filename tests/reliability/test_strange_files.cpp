@@ -230,6 +230,93 @@ TEST(PlantedLinks, RepairNeverWritesThroughALinkAtATemporaryName) {
     EXPECT_EQ(bytesIn(out.string() + ".notes"), bytesOf("0000002a\tthe note\n"));
 }
 
+// What stands at OUT.notes when repair (which carries the notes) or export (which does not)
+// writes OUT: a link is replaced itself and nothing it names is written; anything else that
+// is not a regular file fails the command before anything is written; a sidecar that cannot
+// be written fails it after the database was, which stays whole.
+struct SidecarCase {
+    const char* name;
+    const char* command;   // repair, export
+    const char* plant;     // what stands at OUT.notes: "link-in", "link-out", "link-dangling",
+                           // "fifo", "folder", "link-null", or "" for nothing
+    bool longName;         // OUT's name leaves no room for ".notes"
+    int exitCode;
+    const char* errHas;    // on stderr; "%OUT" stands for OUT
+};
+void PrintTo(const SidecarCase& c, std::ostream* os) { *os << c.name; }
+
+const SidecarCase kSidecarCases[] = {
+    {"RepairLinkToTheInput", "repair", "link-in", false, 0, ""},
+    {"RepairLinkToTheOutput", "repair", "link-out", false, 0, ""},
+    {"RepairDanglingLink", "repair", "link-dangling", false, 0, ""},
+    {"ExportLinkToTheInput", "export", "link-in", false, 0, ""},
+    {"RepairFifo", "repair", "fifo", false, 1, "%OUT.notes: not a regular file"},
+    {"ExportFifo", "export", "fifo", false, 1, "%OUT.notes: not a regular file"},
+    {"RepairFolder", "repair", "folder", false, 1, "%OUT.notes: not a regular file"},
+    {"ExportLinkToADevice", "export", "link-null", false, 1, "%OUT.notes: not a regular file"},
+    {"RepairSidecarCannotBeWritten", "repair", "", true, 1, "File name too long; %OUT itself was written and is complete"},
+};
+
+class SidecarAtOut : public ::testing::TestWithParam<SidecarCase> {};
+
+TEST_P(SidecarAtOut, NothingOutsideItsNameIsWrittenAndFailuresSayWhy) {
+    const SidecarCase& c = GetParam();
+    TempDir dir;
+    const fs::path in = dir.path() / "a.idx";
+    const fs::path out = dir.path() / (c.longName ? std::string(250, 'b') + ".idx" : std::string("b.idx"));
+    const fs::path sidecar = out.string() + ".notes";
+    writeFileBytes(in, goodFile());
+    const Bytes inNotes = bytesOf("0000002a\tthe note \xff\n");
+    writeFileBytes(in.string() + ".notes", inNotes);
+    const Bytes oldOut = bytesOf("the old content of b.idx");
+    if (!c.longName) writeFileBytes(out, oldOut);
+    const std::string plant = c.plant;
+    if (plant == "link-in") fs::create_symlink("a.idx", sidecar);
+    if (plant == "link-out") fs::create_symlink("b.idx", sidecar);
+    if (plant == "link-dangling") fs::create_symlink("elsewhere.txt", sidecar);
+    if (plant == "fifo") ASSERT_EQ(::mkfifo(sidecar.c_str(), 0644), 0);
+    if (plant == "folder") fs::create_directory(sidecar);
+    if (plant == "link-null") fs::create_symlink("/dev/null", sidecar);
+    std::size_t namesBefore = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++namesBefore;
+
+    const RunResult r = cliBounded({c.command, in.string(), out.string()});
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(bytesIn(in), goodFile()) << "the input database is untouched";
+    EXPECT_EQ(bytesIn(in.string() + ".notes"), inNotes);
+    std::string errHas = c.errHas;
+    if (const auto at = errHas.find("%OUT"); at != std::string::npos) errHas.replace(at, 4, out.string());
+    EXPECT_NE(r.err.find(errHas), std::string::npos) << r.err;
+
+    if (c.exitCode == 0) {
+        EXPECT_NE(r.out.find("wrote " + out.string()), std::string::npos) << r.out;
+        EXPECT_EQ(bytesIn(out), goodFile());
+        EXPECT_FALSE(fs::is_symlink(sidecar)) << "the link itself was replaced";
+        if (std::string(c.command) == "repair") {
+            EXPECT_EQ(bytesIn(sidecar), inNotes) << "the carried note keeps its bytes";
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(sidecar))) << "no stale sidecar beside the export";
+        }
+        EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.txt"));
+    } else if (c.longName) {
+        EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
+        EXPECT_EQ(bytesIn(out), goodFile()) << "the database written before the sidecar stays";
+    } else {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(bytesIn(out), oldOut);
+        std::size_t namesAfter = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++namesAfter;
+        EXPECT_EQ(namesAfter, namesBefore) << "no backup and no temporary file";
+        const fs::file_status st = fs::symlink_status(sidecar);
+        if (plant == "fifo") EXPECT_EQ(st.type(), fs::file_type::fifo);
+        if (plant == "folder") EXPECT_EQ(st.type(), fs::file_type::directory);
+        if (plant == "link-null") EXPECT_EQ(st.type(), fs::file_type::symlink);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, SidecarAtOut, ::testing::ValuesIn(kSidecarCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OtherUsersFiles, RootRepairingAUsersDatabaseLeavesItTheirs) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     TempDir dir;
