@@ -317,6 +317,84 @@ TEST_P(SidecarAtOut, NothingOutsideItsNameIsWrittenAndFailuresSayWhy) {
 INSTANTIATE_TEST_SUITE_P(Cli, SidecarAtOut, ::testing::ValuesIn(kSidecarCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// `repair` over a file it must rewrite in place (a second hard link, another user's file), as
+// root and as nobody: the backup copy gets the target's group, or where the saver cannot give
+// it that, no access for group and others. And through a dangling link at OUT: the file the
+// link names is made, the link stays.
+struct InPlaceCase {
+    const char* name;
+    bool asNobody;
+    uid_t owner;            // of the old OUT
+    gid_t group;
+    mode_t mode;
+    bool secondLink;
+    bool danglingLink;      // OUT is a link to a file not yet made (no old OUT)
+    gid_t backupGroup;
+    mode_t backupMode;
+};
+void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr uid_t kOtherUser = 4321;
+constexpr gid_t kSharedGroup = 4322;
+
+const InPlaceCase kInPlaceCases[] = {
+    {"RootOverAFileWithTwoLinks", false, kOtherUser, kSharedGroup, 0640, true, false, kSharedGroup, 0640},
+    {"NobodyOverAnotherUsersSharedFile", true, kOtherUser, kSharedGroup, 0666, false, false, kNogroup, 0600},
+    {"NobodyOverAFileOfAnotherGroup", true, kNobody, kSharedGroup, 0664, false, false, kNogroup, 0600},
+    {"NobodyOverOwnFileWithTwoLinks", true, kNobody, kNogroup, 0640, true, false, kNogroup, 0640},
+    {"RootThroughADanglingLink", false, 0, 0, 0, false, true, 0, 0},
+    {"NobodyThroughADanglingLink", true, 0, 0, 0, false, true, 0, 0},
+};
+
+class RepairInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(RepairInPlace, BackupKeepsItsGroupOrShutsOthersOutAndDanglingLinksAreFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set owners";
+    const InPlaceCase& c = GetParam();
+    TempDir dir;
+    const fs::path in = dir.path() / "in.idx";
+    const fs::path out = dir.path() / "out.idx";
+    writeFileBytes(in, goodFile());
+    const Bytes old = bytesOf("the old content of out.idx");
+    if (c.danglingLink) {
+        fs::create_directory(dir.path() / "sub");
+        fs::create_symlink("sub/made.idx", out);
+    } else {
+        writeFileBytes(out, old);
+        if (c.secondLink) fs::create_hard_link(out, dir.path() / "second.idx");
+    }
+    ChildFaults faults;
+    if (c.asNobody) {
+        giveToNobody(dir.path());
+        faults.unprivileged = true;
+    }
+    if (!c.danglingLink) {
+        ASSERT_EQ(::chown(out.c_str(), c.owner, c.group), 0);
+        setMode(out, c.mode);
+    }
+
+    const RunResult r = cliWithFaults({"repair", in.string(), out.string()}, faults);
+    ASSERT_NE(r.exitCode, kFaultSetupFailed);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(bytesIn(out), goodFile());
+    if (c.danglingLink) {
+        EXPECT_TRUE(fs::is_symlink(out)) << "the link stays";
+        EXPECT_EQ(bytesIn(dir.path() / "sub" / "made.idx"), goodFile());
+        return;
+    }
+    if (c.secondLink) EXPECT_EQ(bytesIn(dir.path() / "second.idx"), goodFile());
+    const auto backups = backupsOf(out);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(bytesIn(backups[0]), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(backups[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, c.backupGroup);
+    EXPECT_EQ(st.st_mode & 07777, c.backupMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, RepairInPlace, ::testing::ValuesIn(kInPlaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OtherUsersFiles, RootRepairingAUsersDatabaseLeavesItTheirs) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     TempDir dir;
