@@ -59,24 +59,6 @@ void parseLine(const char* line, qsizetype length, NotesMap& into) {
     into.asRead[gid] = std::move(raw);
 }
 
-// True when the file at `path` (links followed) has the size of the image `db` gives: what a
-// save wrote is still what stands there. Else false with the reason in `error`.
-bool writtenAsSaved(const Database& db, const QString& path, QString& error) {
-    std::uint64_t expected = kFileHeaderSize;
-    for (const Record& r : db.records) expected += kRecordHeaderSize + r.payload.size();
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(nativePath(path)), ec);
-    if (ec) {
-        error = QStringLiteral("the file is gone after it was written: ") + QString::fromStdString(ec.message());
-        return false;
-    }
-    if (size == expected) return true;
-    error = QStringLiteral("the file on disk is not the one written (%1 bytes where %2 were written)")
-                .arg(static_cast<qulonglong>(size))
-                .arg(static_cast<qulonglong>(expected));
-    return false;
-}
-
 }  // namespace
 
 QString notesPathFor(const QString& databasePath) {
@@ -174,6 +156,22 @@ bool updateNotesFile(const QString& sidecarPath, const NotesMap& changes, const 
     const bool ok = saveNotesFile(sidecarPath, onDisk, error);
     merged = std::move(onDisk);
     return ok;
+}
+
+bool writtenAsSaved(const Database& db, const QString& path, QString& error) {
+    std::uint64_t expected = kFileHeaderSize;
+    for (const Record& r : db.records) expected += kRecordHeaderSize + r.payload.size();
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(nativePath(path)), ec);
+    if (ec) {
+        error = QStringLiteral("the file is gone after it was written: ") + QString::fromStdString(ec.message());
+        return false;
+    }
+    if (size == expected) return true;
+    error = QStringLiteral("the file on disk is not the one written (%1 bytes where %2 were written)")
+                .arg(static_cast<qulonglong>(size))
+                .arg(static_cast<qulonglong>(expected));
+    return false;
 }
 
 DatabaseSave saveDatabaseKeepingNotes(const Database& db, const QString& path) {

@@ -73,6 +73,11 @@ struct DatabaseSave {
 // written. A database that is not on disk, at the end, with the size written fails the save.
 DatabaseSave saveDatabaseWithNotes(const Database& db, const QString& path, const NotesMap* carriedNotes);
 
+// True when the file at `path` (links followed), as it is on disk now, has the size of `db`'s
+// image: what a save wrote still stands there (a cheap check, no second read). Else false
+// with the reason in `error`.
+bool writtenAsSaved(const Database& db, const QString& path, QString& error);
+
 // Saves `db` over the file whose notes it keeps: the sidecar is left as it is.
 DatabaseSave saveDatabaseKeepingNotes(const Database& db, const QString& path);
 

@@ -1,6 +1,7 @@
 #include "app/headless/notes.h"
 
 #include "core/reader.h"
+#include "core/writer.h"
 #include "tests/support/fixture.h"
 
 #include <QByteArray>
@@ -422,6 +423,34 @@ TEST(SaveDatabaseWithNotes, ASidecarThatCannotBeWrittenSaysWhyAndTheDatabaseStay
     EXPECT_EQ(fixture::readFileBytes(out), image);
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+// "wrote OUT" is said only when OUT on disk has the size of the image written.
+TEST(SaveDatabaseWithNotes, WhatIsOnDiskIsCheckedAgainstTheImageWritten) {
+    TempDir dir;
+    const Database db = parseDatabase(fixture::FileBuilder().record(fixture::rec(5, 't', "new")).bytes(), "");
+    const Bytes image = serializeDatabase(db);
+    const std::string out = dir.file("out.idx");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool matches;
+        const char* errorHas;
+    };
+    const Case cases[] = {
+        {"the image itself", [&] { fixture::writeFileBytes(out, image); }, true, ""},
+        {"through a link", [&] { fs::rename(out, dir.file("real.idx")); fs::create_symlink("real.idx", out); }, true, ""},
+        {"other bytes", [&] { fs::remove(out); fixture::writeFileBytes(out, fixture::bytesOf("notes text\n")); }, false,
+         "is not the one written"},
+        {"gone", [&] { fs::remove(out); }, false, "gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        QString error;
+        EXPECT_EQ(writtenAsSaved(db, qpath(out), error), c.matches);
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorHas))) << error.toStdString();
+    }
 }
 
 TEST(SaveDatabaseWithNotes, AFailedSaveTouchesNoSidecarAndSaysWhy) {
