@@ -424,6 +424,10 @@ SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, co
     outcome.ok = saved.ok;
     outcome.backup = saved.backupPath;
     outcome.notesBackup = saved.notesBackupPath;
+    if (saved.sidecarNotRegular) {
+        fail(shown(out + QStringLiteral(".notes")) + QStringLiteral(": not a regular file"));
+        return outcome;
+    }
     if (!outcome.ok) {
         QString message = QStringLiteral("could not write ") + shown(out);
         if (!saved.error.isEmpty()) message += QStringLiteral(": ") + saved.error;
@@ -431,7 +435,15 @@ SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, co
         fail(message);
         return outcome;
     }
-    if (!saved.notesOk) warn(QStringLiteral("warning: could not write %1.notes").arg(shown(out)));
+    if (!saved.notesOk) {
+        // In one pass: a name that holds "%2" must come out as it is.
+        QString message = QStringLiteral("could not write %1: %2; %3 itself was written and is complete")
+                              .arg(shown(out + QStringLiteral(".notes")), saved.notesError, shown(out));
+        if (!outcome.backup.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(shown(outcome.backup));
+        fail(message);
+        outcome.ok = false;
+        return outcome;
+    }
     if (quiet) return outcome;
     // In one pass: a name that holds "%2" must come out as it is.
     QString text = QStringLiteral("wrote %1 (%2 records)\n").arg(shown(out), QString::number(db.records.size()));

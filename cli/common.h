@@ -146,6 +146,10 @@ struct SaveOutcome {
 // continues: over that same file its sidecar stays as it is; elsewhere OUT's own sidecar is
 // backed up beside the backup and replaced by notesFrom's notes (`carryNotes`) or removed.
 // OUT "-" writes the image to standard output, with no backup, no sidecar and no message.
+// A sidecar name holding a FIFO, device or folder fails with "OUT.notes: not a regular file"
+// before anything is written; a sidecar that cannot be written fails after the database was
+// (which the message says is complete); "wrote OUT" only follows when OUT, as it is on disk
+// at the end, has the size written.
 SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet = false,
                           const QString& notesFrom = QString(), bool carryNotes = false);
 

@@ -19,9 +19,14 @@ public:
 
 struct ReplaceRequest {
     std::string path;                                // the target (UTF-8); a link is followed
+                                                     // (a dangling one: its target is created)
     std::function<bool(ByteSink&)> produce;          // emits the whole new content
     bool backup = false;                             // keep the old file as a timestamped backup
     std::vector<std::string> sideSuffixes;           // side files (path + suffix) backed up too
+    // False for a file whose name the program derives (a sidecar): a link standing there is
+    // replaced itself, by a new file of the caller's own, so that nothing outside that name is
+    // written. A link to something that is not a regular file is still refused.
+    bool followLink = true;
 };
 
 struct ReplaceResult {
@@ -36,7 +41,9 @@ struct ReplaceResult {
 // renamed over it (the backup is then a hard link to the old file). Where the identity cannot
 // be carried (another owner, several hard links, attributes that cannot be set), the target
 // is rewritten in place after a complete, synced backup copy, and restored on failure.
-// Targets that are not regular files are refused before anything is created.
+// Targets that are not regular files are refused before anything is created. The backup made
+// by a write in place carries the target's group, or where that cannot be set, no access for
+// the group and others.
 bool replaceFileSafely(const ReplaceRequest& request, ReplaceResult& result);
 
 // A name for a new file beside `path` that fits the folder's name limit: the file name is

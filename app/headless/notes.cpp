@@ -3,6 +3,7 @@
 #include "app/headless/filenames.h"
 
 #include "core/fileimage.h"
+#include "core/reader.h"
 #include "core/safefile.h"
 #include "core/writer.h"
 
@@ -39,14 +40,23 @@ bool parseGidField(const char* field, std::uint32_t& gid) {
     return true;
 }
 
+// A note's text from its bytes in the sidecar: UTF-8, stripped, \n as a line break.
+QString noteText(const QByteArray& raw) {
+    QString text = QString::fromUtf8(raw).trimmed();
+    text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return text;
+}
+
 void parseLine(const char* line, qsizetype length, NotesMap& into) {
     if (length <= kGidDigits || line[kGidDigits] != '\t') return;
     std::uint32_t gid = 0;
     if (!parseGidField(line, gid)) return;
     const qsizetype textStart = kGidDigits + 1;
-    QString text = QString::fromUtf8(line + textStart, length - textStart).trimmed();
-    text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-    into[gid] = text;
+    qsizetype textLength = length - textStart;
+    if (textLength > 0 && line[length - 1] == '\r') --textLength;  // the line end, not the note
+    QByteArray raw(line + textStart, textLength);
+    into[gid] = noteText(raw);
+    into.asRead[gid] = std::move(raw);
 }
 
 }  // namespace
@@ -84,15 +94,34 @@ QByteArray serializeNotes(const NotesMap& notes) {
     QByteArray out;
     for (const auto& [gid, text] : notes) {
         if (text.isEmpty()) continue;
+        out += QByteArray::number(gid, 16).rightJustified(kGidDigits, '0');
+        out += '\t';
+        const auto read = notes.asRead.find(gid);
+        if (read != notes.asRead.end() && noteText(read->second) == text) {
+            out += read->second;
+            out += '\n';
+            continue;
+        }
         QString escaped = text;
         escaped.remove(QLatin1Char('\r'));
         escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-        out += QByteArray::number(gid, 16).rightJustified(kGidDigits, '0');
-        out += '\t';
         out += escaped.toUtf8();
         out += '\n';
     }
     return out;
+}
+
+bool sidecarIsNotRegular(const QString& sidecarPath) {
+    if (sidecarPath.isEmpty()) return false;
+    const std::filesystem::path path(nativePath(sidecarPath));
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return false;
+    if (std::filesystem::is_symlink(status)) {
+        status = std::filesystem::status(path, ec);
+        if (ec || !std::filesystem::exists(status)) return false;  // dangling: the link is replaced
+    }
+    return !std::filesystem::is_regular_file(status);
 }
 
 bool saveNotesFile(const QString& sidecarPath, const NotesMap& notes, QString* error) {
@@ -100,14 +129,15 @@ bool saveNotesFile(const QString& sidecarPath, const NotesMap& notes, QString* e
     const QByteArray content = serializeNotes(notes);
     ReplaceRequest request;
     request.path = nativePath(sidecarPath);
+    request.followLink = false;
     request.produce = [&content](ByteSink& sink) {
         return content.isEmpty() || sink.put(reinterpret_cast<const std::uint8_t*>(content.constData()),
                                              static_cast<std::size_t>(content.size()));
     };
     ReplaceResult result;
-    const bool ok = replaceFileSafely(request, result);
-    if (!ok && error != nullptr) *error = QString::fromLocal8Bit(result.error);
-    return ok;
+    if (replaceFileSafely(request, result)) return true;
+    if (error) *error = QString::fromStdString(result.error);
+    return false;
 }
 
 bool updateNotesFile(const QString& sidecarPath, const NotesMap& changes, const NotesMap& known, NotesMap& merged,
@@ -128,6 +158,22 @@ bool updateNotesFile(const QString& sidecarPath, const NotesMap& changes, const 
     return ok;
 }
 
+bool writtenAsSaved(const Database& db, const QString& path, QString& error) {
+    std::uint64_t expected = kFileHeaderSize;
+    for (const Record& r : db.records) expected += kRecordHeaderSize + r.payload.size();
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(nativePath(path)), ec);
+    if (ec) {
+        error = QStringLiteral("the file is gone after it was written: ") + QString::fromStdString(ec.message());
+        return false;
+    }
+    if (size == expected) return true;
+    error = QStringLiteral("the file on disk is not the one written (%1 bytes where %2 were written)")
+                .arg(static_cast<qulonglong>(size))
+                .arg(static_cast<qulonglong>(expected));
+    return false;
+}
+
 DatabaseSave saveDatabaseKeepingNotes(const Database& db, const QString& path) {
     DatabaseSave outcome;
     std::string backup;
@@ -135,12 +181,20 @@ DatabaseSave saveDatabaseKeepingNotes(const Database& db, const QString& path) {
     outcome.ok = saveDatabase(db, nativePath(path), &backup, &error);
     outcome.backupPath = fileNameFromBytes(backup);
     outcome.error = QString::fromStdString(error);
+    if (outcome.ok && !writtenAsSaved(db, path, outcome.error)) outcome.ok = false;
     return outcome;
 }
 
 DatabaseSave saveDatabaseWithNotes(const Database& db, const QString& path, const NotesMap* carriedNotes) {
     DatabaseSave outcome;
     const QString sidecar = notesPathFor(path);
+    // Checked before anything is written: no sidecar can take the place of such a thing, and it
+    // is not ours to remove.
+    if (sidecarIsNotRegular(sidecar)) {
+        outcome.sidecarNotRegular = true;
+        outcome.error = QStringLiteral("not a regular file");
+        return outcome;
+    }
     std::string backup;
     std::vector<std::string> sideBackups;
     std::string error;
@@ -153,15 +207,18 @@ DatabaseSave saveDatabaseWithNotes(const Database& db, const QString& path, cons
     // The target's own sidecar (kept above, beside the backup) no longer describes it.
     if (carriedNotes != nullptr && !carriedNotes->empty()) {
         outcome.notesOk = saveNotesFile(sidecar, *carriedNotes, &outcome.notesError);
-        if (outcome.notesOk) return outcome;
     }
-    std::error_code ec;
-    const std::filesystem::path sidecarFs(nativePath(sidecar));
-    if (std::filesystem::exists(std::filesystem::symlink_status(sidecarFs, ec)) &&
-        !std::filesystem::remove(sidecarFs, ec)) {
-        outcome.notesOk = false;
-        if (outcome.notesError.isEmpty()) outcome.notesError = QString::fromLocal8Bit(ec.message());
+    if (carriedNotes == nullptr || carriedNotes->empty() || !outcome.notesOk) {
+        // A link is removed itself, never what it names.
+        std::error_code ec;
+        const std::filesystem::path sidecarFs(nativePath(sidecar));
+        if (std::filesystem::exists(std::filesystem::symlink_status(sidecarFs, ec)) &&
+            !std::filesystem::remove(sidecarFs, ec)) {
+            outcome.notesOk = false;
+            if (outcome.notesError.isEmpty()) outcome.notesError = QString::fromStdString(ec.message());
+        }
     }
+    if (!writtenAsSaved(db, path, outcome.error)) outcome.ok = false;
     return outcome;
 }
 

@@ -49,7 +49,6 @@ private:
 
     std::function<LineView*()> currentPane_;
     QLineEdit* edit_ = nullptr;
-    QLabel* status_ = nullptr;
     QList<QShortcut*> escapes_;
     StatusText* status_ = nullptr;
     QList<QWidget*> focusOrder_;

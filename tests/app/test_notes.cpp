@@ -1,6 +1,7 @@
 #include "app/headless/notes.h"
 
 #include "core/reader.h"
+#include "core/writer.h"
 #include "tests/support/fixture.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::TempDir;
+
+QString qpath(const std::string& p) { return QString::fromStdString(p); }
 
 struct ParseCase {
     const char* name;
@@ -99,6 +103,39 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"nothing", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Notes nobody changed are written back with the bytes they were read with, whatever those
+// are; the gid is written as eight lowercase digits and each line ends in a line feed. A
+// note changed in the map is written from its text.
+TEST(Notes, UnchangedNotesKeepTheirBytesWhenAnotherChanges) {
+    const QByteArray sidecar = QByteArray("0000000A\t  spaced out  \r\n") +
+                               "0x00001b\tbad \xff\xfe utf-8\n" +
+                               "0000002a\tline\\none \\ \tkept\n" +
+                               "00000030\tto change\n" +
+                               "00000031\t   \n";  // empty: shows as no note, not written
+    NotesMap notes;
+    parseNotes(sidecar, notes);
+    ASSERT_EQ(notes[0x30], QStringLiteral("to change"));
+    notes[0x30] = QStringLiteral("changed\nnow ");
+    notes[0x40] = QStringLiteral("added");
+    EXPECT_EQ(serializeNotes(notes), QByteArray("0000000a\t  spaced out  \n") + "0000001b\tbad \xff\xfe utf-8\n" +
+                                         "0000002a\tline\\none \\ \tkept\n" + "00000030\tchanged\\nnow \n" +
+                                         "00000040\tadded\n");
+    // Carried to another sidecar (a copy of the map), the bytes come along.
+    const NotesMap carried = notes;
+    EXPECT_EQ(serializeNotes(carried), serializeNotes(notes));
+}
+
+TEST(NotesFile, AnUpdateKeepsTheBytesOfTheNotesItDoesNotChange) {
+    TempDir dir;
+    const std::string sidecar = dir.file("main.idx.notes");
+    fixture::writeFileBytes(sidecar, fixture::bytesOf("00000001\t caf\xe9 \r\n00000002\told\n"));
+    NotesMap merged;
+    ASSERT_TRUE(updateNotesFile(qpath(sidecar), NotesMap{{2, "new"}}, NotesMap{}, merged));
+    EXPECT_EQ(fixture::readFileBytes(sidecar), fixture::bytesOf("00000001\t caf\xe9 \n00000002\tnew\n"));
+    // The merged map written later (by a Save As, say) still knows those bytes.
+    EXPECT_EQ(serializeNotes(merged), QByteArray("00000001\t caf\xe9 \n00000002\tnew\n"));
+}
+
 TEST(Notes, WrittenNotesReadBackTheSame) {
     const NotesMap notes{{0, "zero"},
                          {0x2a, "two\nlines"},
@@ -113,8 +150,6 @@ TEST(Notes, SidecarPathIsDatabasePathPlusNotes) {
     EXPECT_EQ(notesPathFor(QStringLiteral("/data/main.idx")), QStringLiteral("/data/main.idx.notes"));
     EXPECT_EQ(notesPathFor(QString()), QString());
 }
-
-QString qpath(const std::string& p) { return QString::fromStdString(p); }
 
 TEST(NotesFile, SaveThenLoadLeavesNoTemporaryFile) {
     TempDir dir;
@@ -161,17 +196,44 @@ TEST(NotesFile, APlantedLinkAtATemporaryNameIsNeverFollowed) {
     EXPECT_EQ(fixture::readFileBytes(sidecar), fixture::bytesOf("00000001\tnew\n"));
 }
 
-TEST(NotesFile, ASidecarThatIsALinkIsSavedWhereItPoints) {
+// A sidecar's name is derived, never chosen: a link standing there is replaced itself, and
+// whatever it named keeps its bytes (the database it sits beside, another file) or stays
+// unmade (a dangling link).
+struct SidecarLinkCase {
+    const char* name;
+    const char* linkTo;   // relative to the folder
+    bool exists;          // linkTo holds a file before the save
+};
+void PrintTo(const SidecarLinkCase& c, std::ostream* os) { *os << c.name; }
+
+class SidecarLink : public ::testing::TestWithParam<SidecarLinkCase> {};
+
+TEST_P(SidecarLink, IsReplacedItselfAndWhatItNamesStaysAsItWas) {
+    const SidecarLinkCase& c = GetParam();
     TempDir dir;
     fs::create_directory(dir.path() / "real");
-    const std::string real = (dir.path() / "real" / "notes.txt").string();
-    fixture::writeFileBytes(real, fixture::bytesOf("00000001\told\n"));
+    const fs::path pointed = dir.path() / c.linkTo;
+    const Bytes before = fixture::FileBuilder().record(fixture::rec(1, 't', "not notes")).bytes();
+    if (c.exists) fixture::writeFileBytes(pointed, before);
     const std::string sidecar = dir.file("main.idx.notes");
-    fs::create_symlink(real, sidecar);
-    ASSERT_TRUE(saveNotesFile(qpath(sidecar), NotesMap{{2, "new"}}));
-    EXPECT_TRUE(fs::is_symlink(sidecar));
-    EXPECT_EQ(fixture::readFileBytes(real), fixture::bytesOf("00000002\tnew\n"));
+    fs::create_symlink(c.linkTo, sidecar);
+
+    NotesMap merged;
+    ASSERT_TRUE(updateNotesFile(qpath(sidecar), NotesMap{{2, "new"}}, NotesMap{}, merged));
+    EXPECT_FALSE(fs::is_symlink(sidecar));
+    EXPECT_EQ(fixture::readFileBytes(sidecar), fixture::bytesOf("00000002\tnew\n"));
+    if (c.exists) {
+        EXPECT_EQ(fixture::readFileBytes(pointed), before);
+    } else {
+        EXPECT_FALSE(fs::exists(pointed));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(NotesFile, SidecarLink,
+                         ::testing::Values(SidecarLinkCase{"ToTheDatabase", "main.idx", true},
+                                           SidecarLinkCase{"ToAnotherFile", "real/notes.txt", true},
+                                           SidecarLinkCase{"Dangling", "real/none.txt", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `body` in a forked child that an alarm ends after ten seconds, so that a read that
 // blocks fails the test within that time instead of hanging it. Returns the child's exit
@@ -313,6 +375,83 @@ TEST_P(TargetNotes, TheTargetsSidecarIsKeptBesideTheBackupAndNeverLeftStale) {
 
 INSTANTIATE_TEST_SUITE_P(SaveDatabaseWithNotes, TargetNotes, ::testing::ValuesIn(kTargetNotesCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Something other than a regular file at OUT.notes: refused before anything is written, so
+// that neither the database nor that thing changes.
+TEST(SaveDatabaseWithNotes, ASidecarThatIsNoRegularFileFailsTheSaveBeforeAnyWrite) {
+    for (const bool carry : {true, false}) {
+        for (const char* kind : {"fifo", "folder", "link-to-device", "link-to-folder"}) {
+            SCOPED_TRACE(std::string(kind) + (carry ? " with notes" : " without notes"));
+            TempDir dir;
+            const std::string out = dir.file("out.idx");
+            const Bytes old = fixture::FileBuilder().record(fixture::rec(1, 't', "old")).bytes();
+            fixture::writeFileBytes(out, old);
+            const std::string sidecar = out + ".notes";
+            const std::string k = kind;
+            if (k == "fifo") ASSERT_EQ(::mkfifo(sidecar.c_str(), 0644), 0);
+            if (k == "folder") fs::create_directory(sidecar);
+            if (k == "link-to-device") fs::create_symlink("/dev/null", sidecar);
+            if (k == "link-to-folder") fs::create_symlink(dir.path(), sidecar);
+            const auto namesBefore = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+            const NotesMap carried{{5, "carried"}};
+            const DatabaseSave saved = saveDatabaseWithNotes(parseDatabase(fixture::FileBuilder().bytes(), ""),
+                                                             qpath(out), carry ? &carried : nullptr);
+            EXPECT_FALSE(saved.ok);
+            EXPECT_TRUE(saved.sidecarNotRegular);
+            EXPECT_EQ(fixture::readFileBytes(out), old);
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), namesBefore)
+                << "no backup, no temporary file";
+            if (k == "fifo") EXPECT_EQ(fs::status(sidecar).type(), fs::file_type::fifo);
+            if (k == "folder") EXPECT_TRUE(fs::is_directory(fs::symlink_status(sidecar)));
+            if (k.rfind("link", 0) == 0) EXPECT_TRUE(fs::is_symlink(sidecar));
+        }
+    }
+}
+
+// A sidecar that cannot be written after the database was: the save says so, with the
+// system's reason, and the database stays as written.
+TEST(SaveDatabaseWithNotes, ASidecarThatCannotBeWrittenSaysWhyAndTheDatabaseStays) {
+    TempDir dir;
+    // Room for the database's name, none for ".notes" after it.
+    const std::string out = dir.file(std::string(250, 'n') + ".idx");
+    const Bytes image = fixture::FileBuilder().record(fixture::rec(5, 't', "new")).bytes();
+    const NotesMap carried{{5, "carried"}};
+    const DatabaseSave saved = saveDatabaseWithNotes(parseDatabase(image, ""), qpath(out), &carried);
+    EXPECT_TRUE(saved.ok) << saved.error.toStdString();
+    EXPECT_FALSE(saved.notesOk);
+    EXPECT_EQ(saved.notesError, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+    EXPECT_EQ(fixture::readFileBytes(out), image);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+// "wrote OUT" is said only when OUT on disk has the size of the image written.
+TEST(SaveDatabaseWithNotes, WhatIsOnDiskIsCheckedAgainstTheImageWritten) {
+    TempDir dir;
+    const Database db = parseDatabase(fixture::FileBuilder().record(fixture::rec(5, 't', "new")).bytes(), "");
+    const Bytes image = serializeDatabase(db);
+    const std::string out = dir.file("out.idx");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool matches;
+        const char* errorHas;
+    };
+    const Case cases[] = {
+        {"the image itself", [&] { fixture::writeFileBytes(out, image); }, true, ""},
+        {"through a link", [&] { fs::rename(out, dir.file("real.idx")); fs::create_symlink("real.idx", out); }, true, ""},
+        {"other bytes", [&] { fs::remove(out); fixture::writeFileBytes(out, fixture::bytesOf("notes text\n")); }, false,
+         "is not the one written"},
+        {"gone", [&] { fs::remove(out); }, false, "gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        QString error;
+        EXPECT_EQ(writtenAsSaved(db, qpath(out), error), c.matches);
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorHas))) << error.toStdString();
+    }
+}
 
 TEST(SaveDatabaseWithNotes, AFailedSaveTouchesNoSidecarAndSaysWhy) {
     TempDir dir;

@@ -489,8 +489,8 @@ TEST_P(ByteNames, ReachTheSystemAsGivenAndShowReadably) {
     const RunResult info = cli({"info", raw}, env);
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_EQ(info.out.substr(0, info.out.find('\n')), "path: " + shownName);
-    // (The notes file keeps no carriage return: the rest of the note came along.)
-    EXPECT_NE(cli({"list", raw}, env).out.find("\tred\\x1b[31m\\x07X\n"), std::string::npos)
+    // The note came along with its bytes as read, the carriage return inside it too.
+    EXPECT_NE(cli({"list", raw}, env).out.find("\t" + kHostileShown + "\n"), std::string::npos)
         << "the notes beside it are read";
 
     const std::string merged = outDir.file("m\xe9.idx");

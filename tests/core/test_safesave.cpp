@@ -102,16 +102,18 @@ struct IdentityCase {
     mode_t mode;
     bool secondLink;
     bool expectInPlace;    // the file keeps its inode
+    gid_t backupGroup;     // a copy made for a write in place: the target's group where it
+    mode_t backupMode;     // can be set, else the saver's with no access for group and others
 };
 void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
 
 const IdentityCase kIdentityCases[] = {
-    {"RootSavesAUsersFile", true, kOtherUser, kSharedGroup, 0640, false, false},
-    {"RootSavesAFileWithTwoLinks", true, kOtherUser, kSharedGroup, 0640, true, true},
-    {"UserSavesOwnFile", false, kNobody, kNogroup, 0640, false, false},
-    {"UserSavesFileOfAGroupTheyAreNotIn", false, kNobody, kSharedGroup, 0664, false, true},
-    {"UserSavesAnotherUsersSharedFile", false, kOtherUser, kSharedGroup, 0666, false, true},
-    {"UserSavesOwnFileWithTwoLinks", false, kNobody, kNogroup, 0600, true, true},
+    {"RootSavesAUsersFile", true, kOtherUser, kSharedGroup, 0640, false, false, kSharedGroup, 0640},
+    {"RootSavesAFileWithTwoLinks", true, kOtherUser, kSharedGroup, 0640, true, true, kSharedGroup, 0640},
+    {"UserSavesOwnFile", false, kNobody, kNogroup, 0640, false, false, kNogroup, 0640},
+    {"UserSavesFileOfAGroupTheyAreNotIn", false, kNobody, kSharedGroup, 0664, false, true, kNogroup, 0600},
+    {"UserSavesAnotherUsersSharedFile", false, kOtherUser, kSharedGroup, 0666, false, true, kNogroup, 0600},
+    {"UserSavesOwnFileWithTwoLinks", false, kNobody, kNogroup, 0640, true, true, kNogroup, 0640},
 };
 
 class KeepsIdentity : public ::testing::TestWithParam<IdentityCase> {};
@@ -153,6 +155,8 @@ TEST_P(KeepsIdentity, OwnerGroupModeAndLinks) {
     EXPECT_EQ(readFileBytes(backups[0]), kOld);
     // Replaced by rename, the backup is the old file itself, not a copy.
     EXPECT_EQ(statOf(backups[0]).st_ino == oldInode, !c.expectInPlace);
+    EXPECT_EQ(statOf(backups[0]).st_gid, c.backupGroup);
+    EXPECT_EQ(statOf(backups[0]).st_mode & 07777, c.backupMode);
     for (const std::string& name : namesIn(folder)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
 }
 
@@ -265,6 +269,80 @@ TEST(SaveRefuses, TargetsThatAreNotRegularFiles) {
     for (const auto& e : fs::directory_iterator("/dev"))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
+
+// --- Links at the target -----------------------------------------------------------------------
+
+// What a save with or without following links does to a link at the target: follow it (a
+// dangling one creates what it names), replace the link itself, or refuse.
+struct LinkCase {
+    const char* name;
+    bool followLink;
+    const char* linkTo;      // relative to the test's folder; "/dev/null" as it is
+    bool pointsAtFile;       // linkTo holds the old bytes before the save
+    const char* expect;      // "through": the content lands at linkTo, the link stays;
+                             // "replaced": the link is now a regular file with the content;
+                             // "refused": nothing changes
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+const LinkCase kLinkCases[] = {
+    {"FollowedToAFile", true, "real.idx", true, "through"},
+    {"FollowedDanglingCreatesItsTarget", true, "made.idx", false, "through"},
+    {"FollowedDanglingIntoAFolder", true, "sub/made.idx", false, "through"},
+    {"FollowedDanglingThroughASecondLink", true, "hop", false, "through"},
+    {"NotFollowedToAFileReplacesTheLink", false, "real.idx", true, "replaced"},
+    {"NotFollowedDanglingReplacesTheLink", false, "made.idx", false, "replaced"},
+    {"NotFollowedToAFifoIsRefused", false, "fifo", false, "refused"},
+    {"NotFollowedToAFolderIsRefused", false, "sub", false, "refused"},
+    {"NotFollowedToADeviceIsRefused", false, "/dev/null", false, "refused"},
+};
+
+class SaveAtALink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(SaveAtALink, FollowsReplacesOrRefuses) {
+    const LinkCase& c = GetParam();
+    TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0644), 0);
+    fs::create_symlink("made.idx", dir.path() / "hop");  // for the second hop
+    const fs::path pointed = c.linkTo[0] == '/' ? fs::path(c.linkTo) : dir.path() / c.linkTo;
+    if (c.pointsAtFile) writeFileBytes(pointed, kOld);
+    const fs::path link = dir.path() / "main.idx.notes";
+    fs::create_symlink(c.linkTo, link);
+    const std::vector<std::string> before = namesIn(dir.path());
+
+    ReplaceRequest request;
+    request.path = link.string();
+    request.followLink = c.followLink;
+    request.produce = [](ByteSink& sink) { return sink.put(reinterpret_cast<const std::uint8_t*>("new"), 3); };
+    ReplaceResult result;
+    // In a child: a write that opened the FIFO would wait for a reader for ever.
+    const int code = inChild(true, [&] { return replaceFileSafely(request, result) ? 0 : 1; });
+    const std::string expect = c.expect;
+    ASSERT_EQ(code, expect == "refused" ? 1 : 0);
+
+    const fs::path made = std::string(c.linkTo) == "hop" ? dir.path() / "made.idx" : pointed;
+    if (expect == "through") {
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(readFileBytes(made), bytesOf("new"));
+    } else if (expect == "replaced") {
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_EQ(readFileBytes(link), bytesOf("new"));
+        if (c.pointsAtFile) {
+            EXPECT_EQ(readFileBytes(pointed), kOld) << "the file the link named is untouched";
+        } else {
+            EXPECT_FALSE(fs::exists(pointed)) << "nothing is made where the link pointed";
+        }
+    } else {
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(namesIn(dir.path()), before);
+        EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
+    }
+    for (const std::string& n : namesIn(dir.path())) EXPECT_EQ(n.find(".tmp-"), std::string::npos) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, SaveAtALink, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Long names ------------------------------------------------------------------------------
 

@@ -230,6 +230,171 @@ TEST(PlantedLinks, RepairNeverWritesThroughALinkAtATemporaryName) {
     EXPECT_EQ(bytesIn(out.string() + ".notes"), bytesOf("0000002a\tthe note\n"));
 }
 
+// What stands at OUT.notes when repair (which carries the notes) or export (which does not)
+// writes OUT: a link is replaced itself and nothing it names is written; anything else that
+// is not a regular file fails the command before anything is written; a sidecar that cannot
+// be written fails it after the database was, which stays whole.
+struct SidecarCase {
+    const char* name;
+    const char* command;   // repair, export
+    const char* plant;     // what stands at OUT.notes: "link-in", "link-out", "link-dangling",
+                           // "fifo", "folder", "link-null", or "" for nothing
+    bool longName;         // OUT's name leaves no room for ".notes"
+    int exitCode;
+    const char* errHas;    // on stderr; "%OUT" stands for OUT
+};
+void PrintTo(const SidecarCase& c, std::ostream* os) { *os << c.name; }
+
+const SidecarCase kSidecarCases[] = {
+    {"RepairLinkToTheInput", "repair", "link-in", false, 0, ""},
+    {"RepairLinkToTheOutput", "repair", "link-out", false, 0, ""},
+    {"RepairDanglingLink", "repair", "link-dangling", false, 0, ""},
+    {"ExportLinkToTheInput", "export", "link-in", false, 0, ""},
+    {"RepairFifo", "repair", "fifo", false, 1, "%OUT.notes: not a regular file"},
+    {"ExportFifo", "export", "fifo", false, 1, "%OUT.notes: not a regular file"},
+    {"RepairFolder", "repair", "folder", false, 1, "%OUT.notes: not a regular file"},
+    {"ExportLinkToADevice", "export", "link-null", false, 1, "%OUT.notes: not a regular file"},
+    {"RepairSidecarCannotBeWritten", "repair", "", true, 1, "File name too long; %OUT itself was written and is complete"},
+};
+
+class SidecarAtOut : public ::testing::TestWithParam<SidecarCase> {};
+
+TEST_P(SidecarAtOut, NothingOutsideItsNameIsWrittenAndFailuresSayWhy) {
+    const SidecarCase& c = GetParam();
+    TempDir dir;
+    const fs::path in = dir.path() / "a.idx";
+    const fs::path out = dir.path() / (c.longName ? std::string(250, 'b') + ".idx" : std::string("b.idx"));
+    const fs::path sidecar = out.string() + ".notes";
+    writeFileBytes(in, goodFile());
+    const Bytes inNotes = bytesOf("0000002a\tthe note \xff\n");
+    writeFileBytes(in.string() + ".notes", inNotes);
+    const Bytes oldOut = bytesOf("the old content of b.idx");
+    if (!c.longName) writeFileBytes(out, oldOut);
+    const std::string plant = c.plant;
+    if (plant == "link-in") fs::create_symlink("a.idx", sidecar);
+    if (plant == "link-out") fs::create_symlink("b.idx", sidecar);
+    if (plant == "link-dangling") fs::create_symlink("elsewhere.txt", sidecar);
+    if (plant == "fifo") ASSERT_EQ(::mkfifo(sidecar.c_str(), 0644), 0);
+    if (plant == "folder") fs::create_directory(sidecar);
+    if (plant == "link-null") fs::create_symlink("/dev/null", sidecar);
+    std::size_t namesBefore = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++namesBefore;
+
+    const RunResult r = cliBounded({c.command, in.string(), out.string()});
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(bytesIn(in), goodFile()) << "the input database is untouched";
+    EXPECT_EQ(bytesIn(in.string() + ".notes"), inNotes);
+    std::string errHas = c.errHas;
+    if (const auto at = errHas.find("%OUT"); at != std::string::npos) errHas.replace(at, 4, out.string());
+    EXPECT_NE(r.err.find(errHas), std::string::npos) << r.err;
+
+    if (c.exitCode == 0) {
+        EXPECT_NE(r.out.find("wrote " + out.string()), std::string::npos) << r.out;
+        EXPECT_EQ(bytesIn(out), goodFile());
+        EXPECT_FALSE(fs::is_symlink(sidecar)) << "the link itself was replaced";
+        if (std::string(c.command) == "repair") {
+            EXPECT_EQ(bytesIn(sidecar), inNotes) << "the carried note keeps its bytes";
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(sidecar))) << "no stale sidecar beside the export";
+        }
+        EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.txt"));
+    } else if (c.longName) {
+        EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
+        EXPECT_EQ(bytesIn(out), goodFile()) << "the database written before the sidecar stays";
+    } else {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(bytesIn(out), oldOut);
+        std::size_t namesAfter = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++namesAfter;
+        EXPECT_EQ(namesAfter, namesBefore) << "no backup and no temporary file";
+        const fs::file_status st = fs::symlink_status(sidecar);
+        if (plant == "fifo") EXPECT_EQ(st.type(), fs::file_type::fifo);
+        if (plant == "folder") EXPECT_EQ(st.type(), fs::file_type::directory);
+        if (plant == "link-null") EXPECT_EQ(st.type(), fs::file_type::symlink);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, SidecarAtOut, ::testing::ValuesIn(kSidecarCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// `repair` over a file it must rewrite in place (a second hard link, another user's file), as
+// root and as nobody: the backup copy gets the target's group, or where the saver cannot give
+// it that, no access for group and others. And through a dangling link at OUT: the file the
+// link names is made, the link stays.
+struct InPlaceCase {
+    const char* name;
+    bool asNobody;
+    uid_t owner;            // of the old OUT
+    gid_t group;
+    mode_t mode;
+    bool secondLink;
+    bool danglingLink;      // OUT is a link to a file not yet made (no old OUT)
+    gid_t backupGroup;
+    mode_t backupMode;
+};
+void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr uid_t kOtherUser = 4321;
+constexpr gid_t kSharedGroup = 4322;
+
+const InPlaceCase kInPlaceCases[] = {
+    {"RootOverAFileWithTwoLinks", false, kOtherUser, kSharedGroup, 0640, true, false, kSharedGroup, 0640},
+    {"NobodyOverAnotherUsersSharedFile", true, kOtherUser, kSharedGroup, 0666, false, false, kNogroup, 0600},
+    {"NobodyOverAFileOfAnotherGroup", true, kNobody, kSharedGroup, 0664, false, false, kNogroup, 0600},
+    {"NobodyOverOwnFileWithTwoLinks", true, kNobody, kNogroup, 0640, true, false, kNogroup, 0640},
+    {"RootThroughADanglingLink", false, 0, 0, 0, false, true, 0, 0},
+    {"NobodyThroughADanglingLink", true, 0, 0, 0, false, true, 0, 0},
+};
+
+class RepairInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(RepairInPlace, BackupKeepsItsGroupOrShutsOthersOutAndDanglingLinksAreFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set owners";
+    const InPlaceCase& c = GetParam();
+    TempDir dir;
+    const fs::path in = dir.path() / "in.idx";
+    const fs::path out = dir.path() / "out.idx";
+    writeFileBytes(in, goodFile());
+    const Bytes old = bytesOf("the old content of out.idx");
+    if (c.danglingLink) {
+        fs::create_directory(dir.path() / "sub");
+        fs::create_symlink("sub/made.idx", out);
+    } else {
+        writeFileBytes(out, old);
+        if (c.secondLink) fs::create_hard_link(out, dir.path() / "second.idx");
+    }
+    ChildFaults faults;
+    if (c.asNobody) {
+        giveToNobody(dir.path());
+        faults.unprivileged = true;
+    }
+    if (!c.danglingLink) {
+        ASSERT_EQ(::chown(out.c_str(), c.owner, c.group), 0);
+        setMode(out, c.mode);
+    }
+
+    const RunResult r = cliWithFaults({"repair", in.string(), out.string()}, faults);
+    ASSERT_NE(r.exitCode, kFaultSetupFailed);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(bytesIn(out), goodFile());
+    if (c.danglingLink) {
+        EXPECT_TRUE(fs::is_symlink(out)) << "the link stays";
+        EXPECT_EQ(bytesIn(dir.path() / "sub" / "made.idx"), goodFile());
+        return;
+    }
+    if (c.secondLink) EXPECT_EQ(bytesIn(dir.path() / "second.idx"), goodFile());
+    const auto backups = backupsOf(out);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(bytesIn(backups[0]), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(backups[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, c.backupGroup);
+    EXPECT_EQ(st.st_mode & 07777, c.backupMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, RepairInPlace, ::testing::ValuesIn(kInPlaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OtherUsersFiles, RootRepairingAUsersDatabaseLeavesItTheirs) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     TempDir dir;
