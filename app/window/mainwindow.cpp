@@ -155,7 +155,7 @@ void MainWindow::buildFileMenu() {
     QAction* pack = makeAction(QStringLiteral("&Pack folder..."), &MainWindow::onPackFolder);
     QAction* merge = makeAction(QStringLiteral("&Merge files into current..."), &MainWindow::onMerge);
     QAction* harvest = makeAction(QStringLiteral("&Harvest newer DB into current..."), &MainWindow::onHarvest);
-    QAction* compare = makeAction(QStringLiteral("Com&pare with..."), &MainWindow::onCompare);
+    QAction* compare = makeAction(QStringLiteral("Compare &with..."), &MainWindow::onCompare);
     QAction* quit = new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("&Quit"), this);
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);

@@ -245,7 +245,7 @@ hexdump - |
 export - @F/se|@F/second.idx
 info -- @F/sa|@F/sample.idx
 hexdump -- -weird.idx |
-pa|pack
+pac|pack
 pack --dr|--drop-missing
 extract --ra|--raw
 diff @F/sample.idx @F/se|@F/second.idx

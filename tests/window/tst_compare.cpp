@@ -23,7 +23,7 @@ using namespace tallow::fixture;
 
 namespace {
 
-const QString kCompare = QStringLiteral("Com&pare with...");
+const QString kCompare = QStringLiteral("Compare &with...");
 constexpr int kWaitMs = 5000;
 
 FileBuilder currentFile() {

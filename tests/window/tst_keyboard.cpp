@@ -354,7 +354,7 @@ private slots:
         const QString folder = QFileInfo(path).absolutePath();
         selectRecord(w(), 0);
         prompter().path("openFileName", QString());
-        trigger(&w(), "&Replace data...");
+        trigger(&w(), "Replace da&ta...");
         QCOMPARE(prompter().prompts.last().dir, folder);
 
         const QString elsewhere = pathOf(QStringLiteral("elsewhere"));
@@ -365,7 +365,7 @@ private slots:
         data.close();
         selectRecord(w(), 0);
         prompter().path("openFileName", data.fileName());
-        trigger(&w(), "&Replace data...");
+        trigger(&w(), "Replace da&ta...");
         selectRecord(w(), 0);
         prompter().path("saveFileName", QString());
         trigger(&w(), "&Export data...");
