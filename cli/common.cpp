@@ -1,7 +1,9 @@
 #include "cli/common.h"
 
+#include "app/headless/console.h"
 #include "app/headless/filenames.h"
 #include "app/headless/notes.h"
+#include "core/platformfs.h"
 #include "core/reader.h"
 #include "core/safefile.h"
 #include "core/vocabulary.h"
@@ -11,13 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallow::cli {
 namespace {
@@ -48,7 +46,7 @@ void flushOutput() {
     Output& out = output();
     std::size_t done = 0;
     while (out.state == OutputState::Open && done < out.buffer.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, out.buffer.data() + done, out.buffer.size() - done);
+        const long n = console::write(console::Stream::Out, out.buffer.data() + done, out.buffer.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -63,8 +61,6 @@ void flushOutput() {
     out.buffer.clear();
 }
 
-void ignoreSignal(int) {}
-
 void writeErr(const QString& text) {
     flushOutput();  // what was printed before the message comes before it
     QByteArray bytes = text.toUtf8();
@@ -72,7 +68,8 @@ void writeErr(const QString& text) {
     // Best effort: there is nowhere left to report a failure to write a message.
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(bytes.size())) {
-        const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done, static_cast<std::size_t>(bytes.size()) - done);
+        const long n = console::write(console::Stream::Err, bytes.constData() + done,
+                                      static_cast<std::size_t>(bytes.size()) - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
@@ -81,13 +78,9 @@ void writeErr(const QString& text) {
 
 // The reason an existing name could not be opened for reading, or empty when it can be.
 QString openReason(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return systemReason(errno);
-    struct stat st {};
-    QString reason;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) reason = systemReason(EISDIR);
-    ::close(fd);
-    return reason;
+    PathKind kind = PathKind::Missing;
+    if (const int error = probeReadable(path, kind)) return systemReason(error);
+    return kind == PathKind::Folder ? systemReason(EISDIR) : QString();
 }
 
 // Qt's parser texts ("Unknown option 'x'.") in the form of this program's messages.
@@ -107,14 +100,7 @@ Registration::Registration(const Command& command) {
 
 const std::vector<Command>& commands() { return registry(); }
 
-void prepareOutput() {
-    // A handler, not SIG_IGN: a caught signal is reset for the programs this one starts.
-    struct sigaction action {};
-    action.sa_handler = &ignoreSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGPIPE, &action, nullptr);
-}
+void prepareOutput() { console::prepareStandardStreams(); }
 
 void writeOut(std::string_view bytes) {
     Output& out = output();
@@ -275,7 +261,7 @@ NotesMap readNotesBeside(const QString& databasePath) {
     return notes;
 }
 
-TerminalProgress::TerminalProgress(const char* verb) : verb_(verb), shown_(::isatty(STDERR_FILENO) == 1) {}
+TerminalProgress::TerminalProgress(const char* verb) : verb_(verb), shown_(console::isTerminal(console::Stream::Err)) {}
 
 TerminalProgress::~TerminalProgress() {
     if (shown_ && drawn_) std::fputc('\n', stderr);
@@ -315,9 +301,7 @@ QJsonValue knownTypeName(std::uint8_t letter) {
 
 bool sameFile(const QString& a, const QString& b) {
     if (a == b) return true;
-    struct stat sa {}, sb {};
-    return ::stat(nativePath(a).c_str(), &sa) == 0 && ::stat(nativePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return tallow::sameFile(nativePath(a), nativePath(b));
 }
 
 SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, const QString& notesFrom,

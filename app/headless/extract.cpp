@@ -1,6 +1,7 @@
 #include "app/headless/extract.h"
 
 #include "app/headless/filenames.h"
+#include "app/headless/outputfolder.h"
 #include "app/headless/textformats.h"
 #include "app/headless/workerthreads.h"
 
@@ -23,11 +24,6 @@
 #include <mutex>
 #include <new>
 #include <thread>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallow {
 
@@ -202,107 +198,32 @@ QByteArray manifestJson(const std::vector<ManifestRow>& rows) {
 
 namespace {
 
-// The output folder, open; `path` names it for messages and for the interrupt cleanup.
-struct OutputFolder {
-    int fd = -1;
-    QByteArray path;
-    ~OutputFolder() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Writes `bytes` to `name` in `folder` through an exclusively created temporary name, renamed
-// into place once complete; on failure the temporary file is removed and errno tells why.
-// `sync` flushes the file to disk before the rename. Without `replace` a file that stands at
-// `name` stays (EEXIST), even one that appeared while this was writing.
-bool writeFileInto(const OutputFolder& folder, const QByteArray& name, const QByteArray& bytes, bool sync,
-                   bool replace) {
-    static std::atomic<unsigned> counter{0};
-    const int dirFd = folder.fd;
-    const std::string target = name.toStdString();
-    std::string temp;
-    RemoveOnInterrupt cleanup;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        // Everything that allocates comes before the file exists.
-        temp = ('.' + name + ".part-" + QByteArray::number(static_cast<qlonglong>(::getpid())) + '-' +
-                QByteArray::number(counter.fetch_add(1)))
-                   .toStdString();
-        const std::string tempPath = folder.path.toStdString() + '/' + temp;
-        fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-        if (fd >= 0) cleanup.remember(tempPath);
-    }
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    ok = ok && (!sync || ::fsync(fd) == 0);
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && !moveIntoPlace(dirFd, temp, dirFd, target, replace)) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlinkat(dirFd, temp.c_str(), 0);
-        errno = savedErrno;
-    }
-    return ok;
-}
-
-// 1 when the folder holds something, 0 when empty, -1 (errno set) when it cannot be read.
-int folderHasEntries(int dirFd) {
-    const int copy = ::dup(dirFd);
-    if (copy < 0) return -1;
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-        const int saved = errno;
-        ::close(copy);
-        errno = saved;
-        return -1;
-    }
-    int result = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            result = 1;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return result;
-}
-
 // Opens (creating when missing) the output folder; -1 with `report` filled on refusal or failure.
-int openOutputFolder(const QString& dir, bool force, ExtractReport& report) {
+bool openOutputFolder(OutputFolder& folder, const QString& dir, bool force, ExtractReport& report) {
     const QByteArray path = fileNameBytes(dir);
     bool created = false;
-    if (::mkdir(path.constData(), 0777) == 0) created = true;
-    else if (errno != EEXIST) {
+    if (!OutputFolder::create(path, created)) {
         report.error = QStringLiteral("could not create %1: %2").arg(dir, systemReason(errno));
-        return -1;
+        return false;
     }
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    if (!folder.open(path)) {
         const int error = errno;
         report.refused = error == ENOTDIR;
         report.error = error == ENOTDIR ? QStringLiteral("%1 is not a folder").arg(dir)
                                         : QStringLiteral("could not open %1: %2").arg(dir, systemReason(error));
-        return -1;
+        return false;
     }
     if (!created && !force) {
-        const int entries = folderHasEntries(fd);
+        const int entries = folder.hasEntries();
         if (entries != 0) {
             report.refused = entries > 0;
             report.forceWouldWrite = entries > 0;
             report.error = entries > 0 ? QStringLiteral("%1 is not empty").arg(dir)
                                        : QStringLiteral("could not read %1: %2").arg(dir, systemReason(errno));
-            ::close(fd);
-            return -1;
+            return false;
         }
     }
-    return fd;
+    return true;
 }
 
 struct Slot {
@@ -325,9 +246,7 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
         }
     }
     OutputFolder folder;
-    folder.path = fileNameBytes(dir);
-    folder.fd = openOutputFolder(dir, options.force, report);
-    if (folder.fd < 0) return report;
+    if (!openOutputFolder(folder, dir, options.force, report)) return report;
 
     const std::size_t total = indexes.size();
     std::vector<Slot> results(total);
@@ -356,7 +275,7 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
             const auto index = static_cast<std::size_t>(indexes[position]);
             try {
                 ExtractedFile file = extractRecordFile(db, index, table, runner);
-                if (!writeFileInto(folder, fileNameBytes(file.fileName), file.bytes, false, options.force)) {
+                if (!folder.writeFile(fileNameBytes(file.fileName), file.bytes, false, options.force)) {
                     const int error = errno;
                     fail(QStringLiteral("could not write %1/%2: %3").arg(dir, file.fileName, systemReason(error)));
                     break;
@@ -415,17 +334,15 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
         if (slot.written) report.rows.push_back(std::move(slot.row));
     report.cancelled = cancelled && report.rows.size() < total;
 
-#ifdef __linux__
     // The files first, then the manifest that lists them: a manifest on disk speaks only of
     // files that are there in full.
-    ::syncfs(folder.fd);
-#endif
+    folder.syncWrittenFiles();
     for (const auto& [name, bytes] : {std::pair{kManifestCsvName, manifestCsv(report.rows)},
                                       std::pair{kManifestJsonName, manifestJson(report.rows)}}) {
-        if (!writeFileInto(folder, fileNameBytes(name), bytes, true, options.force) && firstError.isEmpty())
+        if (!folder.writeFile(fileNameBytes(name), bytes, true, options.force) && firstError.isEmpty())
             firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, name, systemReason(errno));
     }
-    ::fsync(folder.fd);
+    folder.syncFolder();
 
     report.error = firstError;
     report.ok = firstError.isEmpty() && !report.cancelled;

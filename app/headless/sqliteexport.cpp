@@ -4,6 +4,7 @@
 #include "app/headless/workerthreads.h"
 
 #include "atoms/atomtable.h"
+#include "core/platformfs.h"
 #include "core/safefile.h"
 #include "core/vocabulary.h"
 
@@ -337,12 +338,6 @@ std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path) {
     return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
 }
 
-bool sameFile(const QByteArray& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return !b.empty() && ::stat(a.constData(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // A folder of our own beside the target, where nobody else can put or swap a file, holding
 // the database while it is made. Removed with its files when this ends (and by an interrupt
 // before that), except for the database once it was moved into place.
@@ -355,8 +350,9 @@ public:
         const std::string fitted = fittingName((folder + '/' + name).toStdString(), 1 + sizeof kSuffix - 1);
         const std::string shortName = fitted.substr(fitted.find_last_of('/') + 1);
         QByteArray path = folder + "/." + QByteArray::fromStdString(shortName) + kSuffix;
-        if (::mkdtemp(path.data()) == nullptr) return false;
-        path_ = path;
+        std::string made = path.toStdString();
+        if (!makeUniqueFolder(made)) return false;
+        path_ = QByteArray::fromStdString(made);
         file_ = path_ + "/export.sqlite";
         journal_ = file_ + "-journal";
         folderCleanup_.remember(path_.toStdString(), RemoveOnInterrupt::Kind::Folder);
@@ -366,9 +362,9 @@ public:
     }
     ~PrivateFolder() {
         if (path_.isEmpty()) return;
-        if (!moved_) ::unlink(file_.constData());
-        ::unlink(journal_.constData());
-        ::rmdir(path_.constData());
+        if (!moved_) removeFile(file_.toStdString());
+        removeFile(journal_.toStdString());
+        removeFolder(path_.toStdString());
     }
     const QByteArray& file() const { return file_; }
     // The database now stands at the target: the file name is no longer ours to remove.
@@ -396,14 +392,17 @@ SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, cons
     };
     if (name.isEmpty() || name == "." || name == "..") return refuse(QStringLiteral("%1 is not a file name").arg(outPath));
 
-    struct stat st {};
-    if (::stat(folder.constData(), &st) != 0)
-        return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno)));
-    if (!S_ISDIR(st.st_mode))
+    const PathKind folderKind = pathKind(folder.toStdString());
+    if (folderKind == PathKind::Missing)
+        return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno ? errno : ENOENT)));
+    if (folderKind != PathKind::Folder)
         return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(ENOTDIR)));
-    if (::stat(out.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return refuse(QStringLiteral("%1 is not a regular file").arg(outPath));
-        if (sameFile(out, db.path)) return refuse(QStringLiteral("%1 is the database being exported").arg(outPath));
+    if (isReservedDeviceName(out.toStdString()))
+        return refuse(QStringLiteral("%1 is a device name the system keeps for itself").arg(outPath));
+    const PathKind targetKind = pathKind(out.toStdString());
+    if (targetKind != PathKind::Missing) {
+        if (targetKind != PathKind::File) return refuse(QStringLiteral("%1 is not a regular file").arg(outPath));
+        if (sameFile(out.toStdString(), db.path)) return refuse(QStringLiteral("%1 is the database being exported").arg(outPath));
         if (!options.force) {
             report.forceWouldWrite = true;
             return refuse(QStringLiteral("%1 exists").arg(outPath));
@@ -418,12 +417,10 @@ SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, cons
     const QByteArray& temp = work.file();
 
     // Made here, empty, so that it exists from the start for the writeback that follows it.
-    const int created = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (created < 0) {
+    if (!createNewFile(temp.toStdString())) {
         report.error = QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno));
         return report;
     }
-    ::close(created);
 
     const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads)
                                                  : std::max(1u, std::thread::hardware_concurrency());
@@ -439,7 +436,7 @@ SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, cons
     }
     if (error.isEmpty() && !syncFile(temp.toStdString())) error = systemReason(errno);
     // Without --force a file that appeared at the target since the check above stays.
-    if (error.isEmpty() && !moveIntoPlace(AT_FDCWD, temp.toStdString(), AT_FDCWD, out.toStdString(), options.force)) {
+    if (error.isEmpty() && !movePathIntoPlace(temp.toStdString(), out.toStdString(), options.force)) {
         if (errno == EEXIST && !options.force) {
             report.forceWouldWrite = true;
             return refuse(QStringLiteral("%1 exists").arg(outPath));
