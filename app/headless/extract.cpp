@@ -7,7 +7,6 @@
 
 #include "app/headless/picture.h"
 #include "atoms/panetext.h"
-#include "core/safefile.h"
 #include "core/vocabulary.h"
 
 #include <QBuffer>
