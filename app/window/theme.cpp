@@ -114,9 +114,10 @@ void addThemeMenu(QMenu* view) {
         action->setCheckable(true);
         action->setChecked(theme == currentTheme());
         group->addAction(action);
-        QObject::connect(action, &QAction::triggered, menu, [theme] {
-            applyTheme(theme);
-            rememberTheme(theme);
+        const Theme chosen = theme;  // clang 14 cannot capture a structured binding
+        QObject::connect(action, &QAction::triggered, menu, [chosen] {
+            applyTheme(chosen);
+            rememberTheme(chosen);
         });
     }
 }
