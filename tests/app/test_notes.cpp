@@ -388,7 +388,7 @@ TEST(SaveDatabaseWithNotes, ASidecarThatIsNoRegularFileFailsTheSaveBeforeAnyWrit
             fixture::writeFileBytes(out, old);
             const std::string sidecar = out + ".notes";
             const std::string k = kind;
-            if (k == "fifo") ASSERT_EQ(::mkfifo(sidecar.c_str(), 0644), 0);
+            if (k == "fifo") { ASSERT_EQ(::mkfifo(sidecar.c_str(), 0644), 0); }
             if (k == "folder") fs::create_directory(sidecar);
             if (k == "link-to-device") fs::create_symlink("/dev/null", sidecar);
             if (k == "link-to-folder") fs::create_symlink(dir.path(), sidecar);
@@ -401,9 +401,9 @@ TEST(SaveDatabaseWithNotes, ASidecarThatIsNoRegularFileFailsTheSaveBeforeAnyWrit
             EXPECT_EQ(fixture::readFileBytes(out), old);
             EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), namesBefore)
                 << "no backup, no temporary file";
-            if (k == "fifo") EXPECT_EQ(fs::status(sidecar).type(), fs::file_type::fifo);
-            if (k == "folder") EXPECT_TRUE(fs::is_directory(fs::symlink_status(sidecar)));
-            if (k.rfind("link", 0) == 0) EXPECT_TRUE(fs::is_symlink(sidecar));
+            if (k == "fifo") { EXPECT_EQ(fs::status(sidecar).type(), fs::file_type::fifo); }
+            if (k == "folder") { EXPECT_TRUE(fs::is_directory(fs::symlink_status(sidecar))); }
+            if (k.rfind("link", 0) == 0) { EXPECT_TRUE(fs::is_symlink(sidecar)); }
         }
     }
 }

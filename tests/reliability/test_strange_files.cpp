@@ -274,7 +274,7 @@ TEST_P(SidecarAtOut, NothingOutsideItsNameIsWrittenAndFailuresSayWhy) {
     if (plant == "link-in") fs::create_symlink("a.idx", sidecar);
     if (plant == "link-out") fs::create_symlink("b.idx", sidecar);
     if (plant == "link-dangling") fs::create_symlink("elsewhere.txt", sidecar);
-    if (plant == "fifo") ASSERT_EQ(::mkfifo(sidecar.c_str(), 0644), 0);
+    if (plant == "fifo") { ASSERT_EQ(::mkfifo(sidecar.c_str(), 0644), 0); }
     if (plant == "folder") fs::create_directory(sidecar);
     if (plant == "link-null") fs::create_symlink("/dev/null", sidecar);
     std::size_t namesBefore = 0;
@@ -308,9 +308,9 @@ TEST_P(SidecarAtOut, NothingOutsideItsNameIsWrittenAndFailuresSayWhy) {
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++namesAfter;
         EXPECT_EQ(namesAfter, namesBefore) << "no backup and no temporary file";
         const fs::file_status st = fs::symlink_status(sidecar);
-        if (plant == "fifo") EXPECT_EQ(st.type(), fs::file_type::fifo);
-        if (plant == "folder") EXPECT_EQ(st.type(), fs::file_type::directory);
-        if (plant == "link-null") EXPECT_EQ(st.type(), fs::file_type::symlink);
+        if (plant == "fifo") { EXPECT_EQ(st.type(), fs::file_type::fifo); }
+        if (plant == "folder") { EXPECT_EQ(st.type(), fs::file_type::directory); }
+        if (plant == "link-null") { EXPECT_EQ(st.type(), fs::file_type::symlink); }
     }
 }
 
@@ -382,7 +382,7 @@ TEST_P(RepairInPlace, BackupKeepsItsGroupOrShutsOthersOutAndDanglingLinksAreFoll
         EXPECT_EQ(bytesIn(dir.path() / "sub" / "made.idx"), goodFile());
         return;
     }
-    if (c.secondLink) EXPECT_EQ(bytesIn(dir.path() / "second.idx"), goodFile());
+    if (c.secondLink) { EXPECT_EQ(bytesIn(dir.path() / "second.idx"), goodFile()); }
     const auto backups = backupsOf(out);
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(bytesIn(backups[0]), old);
