@@ -118,7 +118,7 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
         // Fitted to the pane when the user asked for it: shrunk to show it whole, never enlarged.
         const auto* fit = findChild<QAction*>(QStringLiteral("fitPicturesAction"));
         if (fit != nullptr && fit->isChecked() && !m_currentPicture.isNull()) {
-            const QSize room = m_imageScroll->viewport()->size();
+            const QSize room = m_imageScroll->pictureRoom();
             const double scale = std::min(static_cast<double>(room.width()) / m_currentPicture.width(),
                                           static_cast<double>(room.height()) / m_currentPicture.height());
             m_zoomFactor = std::clamp(scale, kZoomMin, 1.0);

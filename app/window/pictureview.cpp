@@ -127,16 +127,23 @@ void PicturePane::setInfo(const QString& text) {
     if (text == info_->text() && info_->isVisible() == !text.isEmpty()) return;
     info_->setText(text);
     info_->setVisible(!text.isEmpty());
-    setViewportMargins(0, text.isEmpty() ? 0 : info_->sizeHint().height(), 0, 0);
+    setViewportMargins(0, text.isEmpty() ? 0 : lineHeight(), 0, 0);
     placeInfo();
 }
+
+QSize PicturePane::pictureRoom() const {
+    const int line = info_->isVisible() ? 0 : lineHeight();
+    return QSize(viewport()->width(), std::max(0, viewport()->height() - line));
+}
+
+int PicturePane::lineHeight() const { return info_->fontMetrics().height() + 6; }
 
 QString PicturePane::info() const { return info_->isVisible() ? info_->text() : QString(); }
 
 void PicturePane::placeInfo() {
     if (!info_->isVisible()) return;
     const QRect port = viewport()->geometry();
-    const int height = info_->sizeHint().height();
+    const int height = lineHeight();
     info_->setGeometry(port.left(), port.top() - height, port.width(), height);
 }
 

@@ -54,6 +54,8 @@ public:
     void setInfo(const QString& text);
     QString info() const;
     QLabel* infoLabel() const { return info_; }
+    // The room a picture has with the line shown, whether or not it is shown yet.
+    QSize pictureRoom() const;
     // The frame drawn around the shown picture, in the viewport's coordinates; empty when the
     // pane shows a text.
     QRegion pictureFrame() const;
@@ -65,6 +67,7 @@ protected:
 
 private:
     void placeInfo();
+    int lineHeight() const;
 
     QLabel* info_ = nullptr;
     QRegion drawnFrame_;  // where the frame was last drawn, to wipe it when the picture moves

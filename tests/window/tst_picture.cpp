@@ -520,6 +520,27 @@ private slots:
         QVERIFY(shown.pixel(zoomed.left() - 3, zoomed.top() - 3) != line);
     }
 
+    // Fitted to the window, a tall picture shown first after a text still fits once its line is
+    // shown above it: nothing to scroll.
+    void fittedPictureNeedsNoScrolling() {
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(twoColourImage(300, 4000, Qt::red, Qt::blue), "PNG"))});
+        QAction* fit = findAction(window_.get(), QStringLiteral("Fit &Pictures to Window"));
+        QVERIFY(fit != nullptr);
+        fit->setChecked(true);
+        showRecord(1);
+        fit->setChecked(false);
+        clearSettings();
+        QVERIFY(window_->zoomFactor() < 1.0);
+        QVERIFY(!window_->picturePane()->info().isEmpty());
+        const QSize room = window_->imageScrollArea()->viewport()->size();
+        const QSize shown = window_->imageLabel()->size();
+        QVERIFY2(shown.width() <= room.width() && shown.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(shown.width()).arg(shown.height())
+                                .arg(room.width()).arg(room.height())));
+        QCOMPARE(window_->imageScrollArea()->verticalScrollBar()->maximum(), 0);
+    }
+
     void unwritableLogIsSilent() {
         const ScopedEnv log("AOLDB_LOG", QString::fromStdString(dir_.file("no-such-folder/pictures.log")));
         useConverter(NoConverter);
