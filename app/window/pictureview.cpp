@@ -27,9 +27,29 @@ QRegion ring(const QRect& around, int gap) {
     return QRegion(outer).subtracted(QRegion(inner));
 }
 
+// The focus frame, a widget of its own so that it is drawn over the picture, not under it.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
 }  // namespace
 
-PictureView::PictureView(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+PictureView::PictureView(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    // A message wrapped to the pane keeps clear of the pane's edges.
+    setMargin(8);
+}
 
 void PictureView::setPicture(const QImage& picture, QSize shownSize) {
     setPreview(QImage());
@@ -113,7 +133,8 @@ QString pictureInfoText(const QString& kind, QSize size, double zoom) {
         .arg(percent);
 }
 
-PicturePane::PicturePane(QWidget* parent) : QScrollArea(parent), info_(new QLabel(this)) {
+PicturePane::PicturePane(QWidget* parent)
+    : QScrollArea(parent), info_(new QLabel(this)), ring_(new FocusRing(viewport())) {
     info_->setObjectName(QStringLiteral("pictureInfo"));
     info_->setTextFormat(Qt::PlainText);
     info_->setAlignment(Qt::AlignCenter);
@@ -161,7 +182,20 @@ void PicturePane::paintEvent(QPaintEvent* event) {
     for (const QRect& line : drawnFrame_) painter.fillRect(line, palette().color(QPalette::Mid));
 }
 
+void PicturePane::focusInEvent(QFocusEvent* event) {
+    QScrollArea::focusInEvent(event);
+    ring_->setGeometry(viewport()->rect());
+    ring_->raise();
+    ring_->show();
+}
+
+void PicturePane::focusOutEvent(QFocusEvent* event) {
+    QScrollArea::focusOutEvent(event);
+    ring_->hide();
+}
+
 bool PicturePane::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) ring_->setGeometry(viewport()->rect());
     if (event->type() == QEvent::Resize || event->type() == QEvent::Move) placeInfo();
     return QScrollArea::viewportEvent(event);
 }

@@ -59,9 +59,13 @@ public:
     // The frame drawn around the shown picture, in the viewport's coordinates; empty when the
     // pane shows a text.
     QRegion pictureFrame() const;
+    // Drawn over the picture along the pane's edges while the pane has the keyboard.
+    QWidget* focusRing() const { return ring_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,6 +74,7 @@ private:
     int lineHeight() const;
 
     QLabel* info_ = nullptr;
+    QWidget* ring_ = nullptr;
     QRegion drawnFrame_;  // where the frame was last drawn, to wipe it when the picture moves
 };
 

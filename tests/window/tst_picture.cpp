@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <QFile>
@@ -539,6 +540,31 @@ private slots:
                  qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(shown.width()).arg(shown.height())
                                 .arg(room.width()).arg(room.height())));
         QCOMPARE(window_->imageScrollArea()->verticalScrollBar()->maximum(), 0);
+    }
+
+    // With the keyboard in the picture pane, a focus frame is drawn along its edges, over a
+    // picture that fills it; it goes when the focus leaves.
+    void focusedPaneIsFramed() {
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(twoColourImage(2000, 1500, Qt::red, Qt::red), "PNG"))});
+        showRecord(1);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        PicturePane* pane = window_->picturePane();
+        QWidget* ring = pane->focusRing();
+        QVERIFY(!ring->isVisible());
+        pane->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->hasFocus(), 3000);
+        QVERIFY(ring->isVisible());
+        QCOMPARE(ring->geometry(), pane->viewport()->rect());
+        const QImage shown = pane->viewport()->grab().toImage();
+        const QRgb highlight = pane->palette().color(QPalette::Highlight).rgb();
+        QCOMPARE(shown.pixel(0, shown.height() / 2), highlight);
+        QCOMPARE(shown.pixel(shown.width() / 2, shown.height() - 1), highlight);
+        QVERIFY(nearColour(shown.pixelColor(shown.width() / 2, shown.height() / 2), Qt::red));
+        window_->tableView()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->hasFocus(), 3000);
+        QVERIFY(!ring->isVisible());
     }
 
     void unwritableLogIsSilent() {
