@@ -543,7 +543,7 @@ private slots:
     }
 
     // With the keyboard in the picture pane, a focus frame is drawn along its edges, over a
-    // picture that fills it; it goes when the focus leaves.
+    // picture that fills it, and the keys scroll the picture; the frame goes with the focus.
     void focusedPaneIsFramed() {
         useConverter(NoConverter);
         openWindow({rec(kGid, 'p', encodeImage(twoColourImage(2000, 1500, Qt::red, Qt::red), "PNG"))});
@@ -562,6 +562,15 @@ private slots:
         QCOMPARE(shown.pixel(0, shown.height() / 2), highlight);
         QCOMPARE(shown.pixel(shown.width() / 2, shown.height() - 1), highlight);
         QVERIFY(nearColour(shown.pixelColor(shown.width() / 2, shown.height() / 2), Qt::red));
+        // The keys scroll the picture.
+        QScrollBar* h = pane->horizontalScrollBar();
+        QScrollBar* v = pane->verticalScrollBar();
+        const int left = h->value();
+        const int top = v->value();
+        QTest::keyClick(pane, Qt::Key_Right);
+        QVERIFY(h->value() > left);
+        QTest::keyClick(pane, Qt::Key_PageDown);
+        QVERIFY(v->value() > top);
         window_->tableView()->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY_WITH_TIMEOUT(!pane->hasFocus(), 3000);
         QVERIFY(!ring->isVisible());
