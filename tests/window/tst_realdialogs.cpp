@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -122,13 +124,21 @@ void clickButton(QMessageBox* box, QMessageBox::StandardButton which) {
     button->click();
 }
 
-// The controls shown under `root` that take the focus and give a screen reader no name.
-QStringList unnamedControls(QWidget* root) {
-    QStringList unnamed;
+// The controls shown under `root` that take the focus.
+QList<QWidget*> focusableControls(QWidget* root) {
+    QList<QWidget*> controls;
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
-    for (QWidget* widget : widgets) {
-        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() || !widget->isVisibleTo(root)) continue;
+    for (QWidget* widget : widgets)
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(root))
+            controls << widget;
+    return controls;
+}
+
+// Those of them that give a screen reader no name.
+QStringList unnamedControls(QWidget* root) {
+    QStringList unnamed;
+    for (QWidget* widget : focusableControls(root)) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         if (accessible == nullptr || accessible->text(QAccessible::Name).trimmed().isEmpty())
             unnamed << QStringLiteral("%1 %2 (in %3)").arg(widget->metaObject()->className(), widget->objectName(),
@@ -278,11 +288,17 @@ private slots:
             dir_, "named.idx", FileBuilder().record(rec(0x2a, 't', "a")).garbage("junk").record(rec(0x2b, 't', "b")));
         window.openDatabase(path);
         trigger(&window, "Find in &Pane...");
+        const QList<QWidget*> controls = focusableControls(&window);
+        for (QWidget* expected : {static_cast<QWidget*>(window.tableView()), static_cast<QWidget*>(window.filterEdit()),
+                                  window.tabWidget()->currentWidget()})
+            QVERIFY(controls.contains(expected));
+        QVERIFY(controls.size() >= 10);  // the find bar's box and buttons among them
         QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(", ")));
 
         trigger(&window, "Reader &issues...");
         QWidget* issues = reinterpret_cast<QWidget*>(window.readerIssuesDialog());
         QVERIFY(issues != nullptr);
+        QVERIFY(focusableControls(issues).contains(issues->findChild<QTableView*>()));
         QVERIFY2(unnamedControls(issues).isEmpty(), qPrintable(unnamedControls(issues).join(", ")));
         issues->close();
 
@@ -301,6 +317,7 @@ private slots:
             QString boxDescription;
             ModalAnswer answer([&](QWidget* modal) {
                 unnamed = unnamedControls(modal);
+                if (focusableControls(modal).size() < 3) unnamed << QStringLiteral("(fewer controls than box, OK, Cancel)");
                 QWidget* box = modal->findChild<QLineEdit*>();
                 if (box == nullptr || !box->isVisible()) box = modal->findChild<QPlainTextEdit*>();
                 if (box != nullptr) {
