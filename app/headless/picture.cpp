@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
@@ -21,9 +22,9 @@ QByteArray rawBytes(ByteView bytes) {
                                    static_cast<qsizetype>(bytes.size()));
 }
 
-// Reads a picture; `tooLarge` (when given) tells whether its header named a size beyond what
-// the image library agrees to allocate.
-QImage readFrom(QIODevice* device, bool* tooLarge = nullptr) {
+// Reads a picture; `tooLarge` (when given) receives the size its header named when that is
+// beyond what the image library agrees to allocate, and stays invalid otherwise.
+QImage readFrom(QIODevice* device, QSize* tooLarge = nullptr) {
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     // Asked before reading: a failed read leaves nothing to ask.
@@ -31,8 +32,8 @@ QImage readFrom(QIODevice* device, bool* tooLarge = nullptr) {
     QImage image = reader.read();
     if (image.isNull() && tooLarge) {
         const qint64 limitBytes = static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024;
-        *tooLarge = size.isValid() && limitBytes > 0 &&
-                    static_cast<qint64>(size.width()) * size.height() * 4 > limitBytes;
+        if (size.isValid() && limitBytes > 0 && static_cast<qint64>(size.width()) * size.height() * 4 > limitBytes)
+            *tooLarge = size;
     }
     return image;
 }
@@ -57,12 +58,25 @@ struct Candidate {
 
 namespace {
 
-QImage readBytes(ByteView bytes, bool* tooLarge) {
+QImage readBytes(ByteView bytes, QSize* tooLarge) {
     if (bytes.empty()) return QImage();
     QByteArray data = rawBytes(bytes);
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly)) return QImage();
     return readFrom(&buffer, tooLarge);
+}
+
+// The picture made small while it is read, where its decoder can do that (JPEG and PNG can);
+// a decoder that would read the whole picture first gets no chance to try.
+QImage readScaledPreview(ByteView bytes, QSize fullSize, QSize bound) {
+    QByteArray data = rawBytes(bytes);
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) return QImage();
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.supportsOption(QImageIOHandler::ScaledSize)) return QImage();
+    reader.setScaledSize(fullSize.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
 }
 
 }  // namespace
@@ -74,7 +88,7 @@ bool isPictureRecord(std::uint8_t typeLetter, ByteView payload) {
 }
 
 PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, ConverterRunner& runner,
-                            const std::function<bool()>& cancelled, int budgetMs) {
+                            const std::function<bool()>& cancelled, int budgetMs, QSize previewBound) {
     PictureResult result;
     result.kind = QString::fromLatin1(pictureKind(payload));
     const bool looksJG = payload.size() >= 2 && payload[0] == 'J' && payload[1] == 'G';
@@ -98,12 +112,16 @@ PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, Converter
     }
     candidates.push_back({QStringLiteral("payload"), payload});
 
-    bool tooLarge = false;
+    // The first candidate too large to show, to say its size and perhaps preview it.
+    const Candidate* tooLarge = nullptr;
     for (const Candidate& c : candidates) {
         if (stop()) return result;
-        bool candidateTooLarge = false;
+        QSize candidateTooLarge;
         QImage image = readBytes(c.bytes, &candidateTooLarge);
-        tooLarge = tooLarge || candidateTooLarge;
+        if (candidateTooLarge.isValid() && tooLarge == nullptr) {
+            tooLarge = &c;
+            result.tooLargeSize = candidateTooLarge;
+        }
         if (!image.isNull()) {
             result.image = image;
             result.via = c.source + QStringLiteral("+native");
@@ -147,13 +165,18 @@ PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, Converter
         }
     }
 
+    const bool sayTooLarge = !result.shown() && !payload.empty() && isNativeKind(result.kind) && tooLarge != nullptr;
+    if (!sayTooLarge) result.tooLargeSize = QSize();
     if (!result.shown()) {
         // Say what is wrong where it is known: the converter hint only helps ART pictures
         // and pictures of no known kind.
         if (payload.empty())
             result.message = QStringLiteral("This picture record is empty.");
-        else if (isNativeKind(result.kind) && tooLarge)
-            result.message = QStringLiteral("This %1 picture is too large to show.").arg(result.kind);
+        else if (sayTooLarge)
+            result.message = QStringLiteral("This %1 picture is too large to show.").arg(result.kind) +
+                             QCoreApplication::translate("tallow::Picture", "\n%1 \u00d7 %2 pixels")
+                                 .arg(result.tooLargeSize.width())
+                                 .arg(result.tooLargeSize.height());
         else if (isNativeKind(result.kind))
             result.message = QStringLiteral("This %1 picture is damaged or cut short.").arg(result.kind);
         else
@@ -164,6 +187,9 @@ PictureResult renderPicture(std::uint8_t typeLetter, ByteView payload, Converter
             result.message += QStringLiteral("\n(decoder: ") + result.decoderMessage + QLatin1Char(')');
         if (looksJG) result.message += QStringLiteral("\n(payload looks like Johnson-Grace .art)");
     }
+
+    if (sayTooLarge && previewBound.isValid() && !stop())
+        result.preview = readScaledPreview(tooLarge->bytes, result.tooLargeSize, previewBound);
 
     if (!result.kind.isEmpty()) {
         result.tooltip = typeLetter == 'b'

@@ -5,6 +5,7 @@
 #include "core/payload.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct PictureResult {
     QString message;               // the pane's text when no picture is shown
     QString tooltip;               // names the kind; empty when the kind is unknown
     QString decoderMessage;        // the last error text of the converter, or empty
+    QSize tooLargeSize;            // the size a picture too large to show declares; invalid otherwise
+    QImage preview;                // that picture made small while it was read; null when none
     bool cancelled = false;        // given up because the caller moved on
 
     bool shown() const { return !image.isNull(); }
@@ -34,9 +37,12 @@ inline const QString kNotAPictureText = QStringLiteral("(not a picture record)")
 //
 // `cancelled`, when given, is asked between the steps and while the converter runs; once it
 // answers true the work stops and the result is marked cancelled. `budgetMs`, when not
-// negative, bounds all converter runs together rather than each one.
+// negative, bounds all converter runs together rather than each one. `previewBound`, when
+// valid, asks for a preview of a picture too large to show, no larger than that, made only
+// where the picture's decoder scales as it reads (so the whole picture is never held).
 PictureResult renderPicture(std::uint8_t typeLetter, ByteView decodedPayload, ConverterRunner& runner,
-                            const std::function<bool()>& cancelled = {}, int budgetMs = -1);
+                            const std::function<bool()>& cancelled = {}, int budgetMs = -1,
+                            QSize previewBound = QSize());
 
 // Whether the picture step has anything to do for a record: 'p', or 'b' with a picture signature.
 bool isPictureRecord(std::uint8_t typeLetter, ByteView decodedPayload);

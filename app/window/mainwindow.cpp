@@ -394,7 +394,7 @@ void MainWindow::buildPanes() {
     };
     m_tabWidget = new QTabWidget(this);
     m_atomsPane = makePane();
-    m_imageScroll = new QScrollArea(this);
+    m_imageScroll = new PicturePane(this);
     m_imageLabel = new PictureView(QStringLiteral("(no image)"), m_imageScroll);
     m_imageLabel->setAlignment(Qt::AlignCenter);
     m_imageLabel->setTextFormat(Qt::PlainText);

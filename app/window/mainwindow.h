@@ -81,6 +81,7 @@ public:
     LineView* atomsPane() const { return m_atomsPane; }
     PictureView* imageLabel() const { return m_imageLabel; }
     QScrollArea* imageScrollArea() const { return m_imageScroll; }
+    PicturePane* picturePane() const { return m_imageScroll; }
     LineView* textPane() const { return m_textPane; }
     LineView* hexPane() const { return m_hexPane; }
     StatusText* statusLabel() const { return m_statusLabel; }
@@ -277,7 +278,7 @@ private:
     QTabWidget* m_tabWidget = nullptr;
     LineView* m_atomsPane = nullptr;
     PictureView* m_imageLabel = nullptr;
-    QScrollArea* m_imageScroll = nullptr;
+    PicturePane* m_imageScroll = nullptr;
     LineView* m_textPane = nullptr;
     LineView* m_hexPane = nullptr;
     StatusText* m_statusLabel = nullptr;

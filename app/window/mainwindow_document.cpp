@@ -117,6 +117,7 @@ void MainWindow::clearPanes() {
     m_decoderMessage.clear();
     m_imageLabel->setToolTip(QString());
     m_imageLabel->setText(QStringLiteral("(no image)"));
+    m_imageLabel->setPreview(QImage());
     refreshPicture();
 }
 

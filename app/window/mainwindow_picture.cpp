@@ -74,6 +74,7 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
     m_decoderMessage.clear();
     m_currentPicture = QImage();
     m_zoomFactor = 1.0;
+    m_imageLabel->setPreview(QImage());
     // Converter error texts come from outside: never let the label read them as markup.
     m_imageLabel->setTextFormat(Qt::PlainText);
 
@@ -117,15 +118,17 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
         // Fitted to the pane when the user asked for it: shrunk to show it whole, never enlarged.
         const auto* fit = findChild<QAction*>(QStringLiteral("fitPicturesAction"));
         if (fit != nullptr && fit->isChecked() && !m_currentPicture.isNull()) {
-            const QSize room = m_imageScroll->viewport()->size();
+            const QSize room = m_imageScroll->pictureRoom();
             const double scale = std::min(static_cast<double>(room.width()) / m_currentPicture.width(),
                                           static_cast<double>(room.height()) / m_currentPicture.height());
             m_zoomFactor = std::clamp(scale, kZoomMin, 1.0);
         }
         refreshPicture();
     } else {
-        // The text goes in first so that clearing the picture area sizes the label to it.
+        // The text (and a preview of a picture too large to show) go in first so that clearing
+        // the picture area sizes the label to them.
         m_imageLabel->setText(result.message);
+        m_imageLabel->setPreview(result.preview);
         refreshPicture();
     }
     m_imageLabel->setToolTip(result.tooltip);
@@ -138,6 +141,7 @@ void MainWindow::refreshPicture() {
     if (m_currentPicture.isNull()) {
         // A screen reader hears what the pane says instead of a picture.
         m_imageScroll->setAccessibleDescription(m_imageLabel->text());
+        m_imageScroll->setInfo(QString());
         if (m_imageLabel->hasPicture()) m_imageLabel->setPicture(QImage(), QSize());
         // A message wraps to the pane's width instead of running off to the side.
         m_imageLabel->setWordWrap(true);
@@ -163,13 +167,10 @@ void MainWindow::refreshPicture() {
     restoreScrollFraction(horizontal, xFraction);
     restoreScrollFraction(vertical, yFraction);
 
-    // The picture's kind, size and zoom, for a screen reader: "PNG \u00b7 3000 \u00d7 2000 \u00b7 50%".
-    const QString kind = m_imageLabel->property("kind").toString();
-    QString about = QStringLiteral("%1 \u00d7 %2 \u00b7 %3%")
-                        .arg(m_currentPicture.width())
-                        .arg(m_currentPicture.height())
-                        .arg(qRound(m_zoomFactor * 100));
-    if (!kind.isEmpty()) about.prepend(kind + QStringLiteral(" \u00b7 "));
+    // The picture's kind, size and zoom, on the pane and for a screen reader alike.
+    const QString about =
+        pictureInfoText(m_imageLabel->property("kind").toString(), m_currentPicture.size(), m_zoomFactor);
+    m_imageScroll->setInfo(about);
     m_imageScroll->setAccessibleDescription(about);
 }
 

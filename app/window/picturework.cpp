@@ -20,6 +20,8 @@ struct PictureWork::Link {
 namespace {
 
 constexpr int kGraceMs = 1000;
+// A picture too large to show is previewed at most this large.
+constexpr QSize kPreviewBound(480, 480);
 
 }  // namespace
 
@@ -63,7 +65,8 @@ void PictureWork::start(std::uint8_t typeLetter, QByteArray payload) {
         const ByteView bytes(reinterpret_cast<const std::uint8_t*>(payload.constData()),
                              static_cast<std::size_t>(payload.size()));
         const PictureResult result =
-            renderPicture(typeLetter, bytes, *runner, [&cancelled] { return cancelled->load(); }, budget);
+            renderPicture(typeLetter, bytes, *runner, [&cancelled] { return cancelled->load(); }, budget,
+                          kPreviewBound);
         if (result.cancelled || cancelled->load()) return;
         const std::lock_guard<std::mutex> lock(link->mutex);
         if (PictureWork* target = link->target)

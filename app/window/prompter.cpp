@@ -2,11 +2,14 @@
 
 #include "app/window/reportdialog.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScreen>
@@ -20,6 +23,26 @@ namespace {
 // QInputDialog offers no text format for its label; labels here may carry file names.
 void makeLabelPlain(QInputDialog& dialog) {
     for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+}
+
+// A label's text as read aloud: access-key marks gone, a doubled one kept as the character.
+QString withoutAccessKeys(const QString& label) {
+    QString text = label;
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+// The dialog's box is named for its purpose (the dialog's title) and described by the label's
+// instructions, rather than named by the whole label through the label's buddy.
+void nameInputBox(QInputDialog& dialog, const QString& title, const QString& label) {
+    for (QWidget* input : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLineEdit*>(input) == nullptr && qobject_cast<QAbstractSpinBox*>(input) == nullptr &&
+            qobject_cast<QComboBox*>(input) == nullptr)
+            continue;
+        input->setAccessibleName(title);
+        input->setAccessibleDescription(withoutAccessKeys(label));
+    }
 }
 
 QString runInputDialog(QInputDialog& dialog, bool* ok) {
@@ -94,6 +117,7 @@ QString QtPrompter::text(const QString& title, const QString& label, const QStri
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextValue(initial);
+    nameInputBox(dialog, title, label);
     return runInputDialog(dialog, ok);
 }
 
@@ -111,8 +135,7 @@ QString QtPrompter::multiLineText(const QString& title, const QString& label, co
     QLabel* caption = dialog.findChild<QLabel*>();
     if (box != nullptr) {
         box->setTabChangesFocus(true);
-        QString name = label;
-        name.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        const QString name = withoutAccessKeys(label);
         box->setAccessibleName(name.section(QStringLiteral(" ("), 0, 0).remove(QRegularExpression(QStringLiteral(":$"))));
         box->setAccessibleDescription(name);
     }
@@ -139,6 +162,7 @@ QString QtPrompter::item(const QString& title, const QString& label, const QStri
     dialog.setComboBoxItems(items);
     dialog.setTextValue(items.value(current));
     dialog.setComboBoxEditable(editable);
+    nameInputBox(dialog, title, label);
     return runInputDialog(dialog, ok);
 }
 
@@ -150,6 +174,7 @@ int QtPrompter::integer(const QString& title, const QString& label, int value, i
     dialog.setIntRange(min, max);
     dialog.setIntValue(value);
     dialog.setIntStep(step);
+    nameInputBox(dialog, title, label);
     makeLabelPlain(dialog);
     const int accepted = dialog.exec();
     if (ok != nullptr) *ok = accepted != 0;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,73 @@ TEST_F(PictureTest, TooltipIsSetWhenNothingIsShown) {
     EXPECT_EQ(p.tooltip, QStringLiteral("JG-art record"));
     const PictureResult b = render('b', rgbArt(1, 1, kCorner));
     EXPECT_EQ(b.tooltip, QStringLiteral("embedded JG-art image inside a binary record"));
+}
+
+// --- pictures too large to show -------------------------------------------------------------
+
+// Lowers the image library's allocation limit for one test, so that a modest picture counts as
+// too large to show.
+class SmallAllocationLimit {
+public:
+    explicit SmallAllocationLimit(int megabytes) : saved_(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~SmallAllocationLimit() { QImageReader::setAllocationLimit(saved_); }
+    SmallAllocationLimit(const SmallAllocationLimit&) = delete;
+    SmallAllocationLimit& operator=(const SmallAllocationLimit&) = delete;
+
+private:
+    int saved_;
+};
+
+struct TooLargeCase {
+    const char* name;
+    bool embedded;     // behind a header of our own, not the whole payload
+    QSize bound;       // the preview asked for; invalid asks for none
+    QSize preview;     // expected; invalid when none
+};
+
+class TooLargeTest : public PictureTest, public ::testing::WithParamInterface<TooLargeCase> {};
+
+TEST_P(TooLargeTest, SaysItsSizeAndPreviewsOnlyWhenAsked) {
+    const TooLargeCase& c = GetParam();
+    QImage picture(1500, 1000, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 40, 200));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() / 2; ++x) picture.setPixel(x, y, kCorner);
+    const Bytes jpeg = encode(picture, "JPEG");
+    ASSERT_LT(jpeg.size(), 65536u);
+    const SmallAllocationLimit limit(4);  // the picture needs about 6 MB
+
+    const PictureResult r = renderPicture('p', c.embedded ? behindHeader(jpeg) : jpeg, runner, {}, -1, c.bound);
+    EXPECT_FALSE(r.shown());
+    EXPECT_EQ(r.kind, QStringLiteral("JPEG"));
+    EXPECT_EQ(r.tooLargeSize, QSize(1500, 1000));
+    EXPECT_EQ(r.message, QStringLiteral("This JPEG picture is too large to show.\n1500 \u00d7 1000 pixels"));
+    EXPECT_EQ(r.preview.isNull() ? QSize() : r.preview.size(), c.preview);
+    if (!r.preview.isNull()) {
+        const QColor left = r.preview.pixelColor(r.preview.width() / 4, r.preview.height() / 2);
+        const QColor right = r.preview.pixelColor(r.preview.width() * 3 / 4, r.preview.height() / 2);
+        EXPECT_NEAR(left.red(), qRed(kCorner), 24);
+        EXPECT_NEAR(right.blue(), 200, 24);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picture, TooLargeTest,
+    ::testing::Values(TooLargeCase{"WholePayloadNoPreviewAsked", false, QSize(), QSize()},
+                      TooLargeCase{"WholePayloadPreviewed", false, QSize(200, 200), QSize(200, 133)},
+                      TooLargeCase{"EmbeddedPreviewedFromTheEmbeddedPicture", true, QSize(300, 100), QSize(150, 100)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PictureTest, DamagedPictureIsNotCalledTooLarge) {
+    const SmallAllocationLimit limit(4);
+    Bytes png = encode(sample(40, 20, kCorner), "PNG");
+    png.resize(png.size() / 2);
+    const PictureResult r = renderPicture('p', png, runner, {}, -1, QSize(200, 200));
+    EXPECT_EQ(r.message, QStringLiteral("This PNG picture is damaged or cut short."));
+    EXPECT_FALSE(r.tooLargeSize.isValid());
+    EXPECT_TRUE(r.preview.isNull());
 }
 
 // --- the log ---------------------------------------------------------------------------------

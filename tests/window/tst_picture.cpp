@@ -1,6 +1,7 @@
 // The Image tab as the user sees it: which pictures show and how they were obtained, the
 // texts when nothing can be shown, the external converter's outcomes, the picture log, and
-// zooming with Ctrl+wheel, double-click and Ctrl+0.
+// zooming with Ctrl+wheel, double-click and Ctrl+0, the line naming kind, size and zoom, and
+// the frame around the picture.
 
 #include "app/headless/converter.h"
 #include "support_fakeprompter.h"
@@ -10,9 +11,12 @@
 #include "app/window/lineview.h"
 #include "app/window/pictureview.h"
 
+#include <QAction>
+#include <QImageReader>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <QFile>
@@ -193,7 +197,8 @@ private slots:
             << QString() << QStringList{logLine('p', "PNG", {})};
         *row("PNG too large to decode says so")
             << "p" << kHugePng << false << int(NoConverter) << 0
-            << QStringLiteral("This PNG picture is too large to show.") << "PNG record" << int(ImageTab) << QString()
+            << QStringLiteral("This PNG picture is too large to show.\n30000 \u00d7 30000 pixels") << "PNG record"
+            << int(ImageTab) << QString()
             << QStringList{logLine('p', "PNG", {})};
         *row("empty picture record") << "p" << QByteArray() << false << int(StandIn) << 0
                                      << QStringLiteral("This picture record is empty.") << QString() << int(ImageTab)
@@ -358,6 +363,217 @@ private slots:
         // Zoomed out, a reduced copy may be kept, never larger than the picture.
         wheelOverPicture(-120, 30);
         QVERIFY(window_->imageLabel()->extraImageBytes() <= picture.sizeInBytes());
+    }
+
+    // The line above the picture names its kind, size and zoom, follows every zoom step, and
+    // says the same to a screen reader; it is gone when the pane shows a text.
+    void infoLine_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QStringList>("zoomActions");
+        QTest::addColumn<int>("wheelSteps");  // Ctrl+wheel over the picture, after the actions
+        QTest::addColumn<QString>("info");
+
+        const QImage& image = sourceImage();
+        const QByteArray png = qbytes(encodeImage(image, "PNG"));
+        const QString zoomIn = QStringLiteral("&Zoom In");
+        const QString zoomOut = QStringLiteral("Zoom &Out");
+        const QString actual = QStringLiteral("&Actual Size");
+        QTest::newRow("PNG at its own size") << "p" << png << QStringList{} << 0
+                                             << QStringLiteral("PNG \u00b7 40 \u00d7 20 \u00b7 100%");
+        QTest::newRow("JPEG zoomed in from the menu")
+            << "p" << qbytes(encodeImage(image, "JPEG")) << QStringList{zoomIn} << 0
+            << QStringLiteral("JPEG \u00b7 40 \u00d7 20 \u00b7 115%");
+        QTest::newRow("GIF in a binary record, two steps out")
+            << "b" << qbytes(gifOf(image)) << QStringList{zoomOut, zoomOut} << 0
+            << QStringLiteral("GIF \u00b7 40 \u00d7 20 \u00b7 76%");
+        QTest::newRow("bare bitmap after the wheel") << "p" << qbytes(bareDib(image)) << QStringList{} << 3
+                                                     << QStringLiteral("DIB \u00b7 40 \u00d7 20 \u00b7 152%");
+        QTest::newRow("out to the limit") << "p" << png << QStringList{} << -40
+                                          << QStringLiteral("PNG \u00b7 40 \u00d7 20 \u00b7 5%");
+        QTest::newRow("back to actual size") << "p" << png << QStringList{zoomIn, zoomIn, actual} << 0
+                                             << QStringLiteral("PNG \u00b7 40 \u00d7 20 \u00b7 100%");
+        QTest::newRow("text record: no line") << "t" << png << QStringList{} << 0 << QString();
+        QTest::newRow("damaged picture: no line") << "p" << png.left(png.size() / 2) << QStringList{} << 0 << QString();
+    }
+    void infoLine() {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, payload);
+        QFETCH(QStringList, zoomActions);
+        QFETCH(int, wheelSteps);
+        QFETCH(QString, info);
+        useConverter(NoConverter);
+        openWindow({rec(kGid, type.at(0).toLatin1(), bytes(payload))});
+        showRecord(1);
+        window_->tabWidget()->setCurrentIndex(ImageTab);
+        for (const QString& action : zoomActions) trigger(window_.get(), action);
+        wheelOverPicture(wheelSteps > 0 ? 120 : -120, std::abs(wheelSteps));
+
+        PicturePane* pane = window_->picturePane();
+        QCOMPARE(pane->info(), info);
+        QCOMPARE(pane->infoLabel()->isVisibleTo(pane), !info.isEmpty());
+        if (info.isEmpty()) {
+            QCOMPARE(pane->accessibleDescription(), window_->imageLabel()->text());
+            return;
+        }
+        QCOMPARE(pane->infoLabel()->text(), info);
+        QCOMPARE(pane->accessibleDescription(), info);
+        // The line sits above the picture, across the pane, and takes no room from the picture.
+        const QRect line = pane->infoLabel()->geometry();
+        const QRect port = pane->viewport()->geometry();
+        QCOMPARE(line.bottom() + 1, port.top());
+        QCOMPARE(line.width(), port.width());
+        QVERIFY(line.height() > 0);
+    }
+
+    // A picture too large to show keeps its message, says its size below it, and is previewed
+    // where its decoder makes it small while reading. The image library's allocation limit is
+    // lowered so that a modest picture counts as too large.
+    void tooLargePicture_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("JPEG decodes scaled") << QByteArray("JPEG") << true;
+        QTest::newRow("PNG decodes scaled") << QByteArray("PNG") << true;
+        QTest::newRow("BMP cannot, so no preview") << QByteArray("BMP") << false;
+    }
+    void tooLargePicture() {
+        QFETCH(QByteArray, format);
+        QFETCH(bool, preview);
+        useConverter(NoConverter);
+        const QImage big = twoColourImage(1500, 1000, QColor(220, 20, 30), QColor(20, 40, 200));
+        openWindow({rec(kGid, 'p', encodeImage(big, format.constData())),
+                    rec(kGid, 'p', encodeImage(sourceImage(), "PNG"))});
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(4);  // megabytes; the picture needs about 6
+        selectRecord(*window_, 1);
+        const bool finished = waitForPicture(*window_);
+        QImageReader::setAllocationLimit(limit);
+        QVERIFY2(finished, "the picture step did not finish");
+
+        PictureView* label = window_->imageLabel();
+        const QString message = QStringLiteral("This %1 picture is too large to show.\n1500 \u00d7 1000 pixels")
+                                    .arg(QString::fromLatin1(format));
+        QCOMPARE(label->text(), message);
+        QVERIFY(window_->currentPicture().isNull());
+        QCOMPARE(window_->picturePane()->info(), QString());
+        QCOMPARE(window_->imageScrollArea()->accessibleDescription(), message);
+        QCOMPARE(fileLines(logPath_), QStringList{logLine('p', QString::fromLatin1(format), {})});
+        QCOMPARE(label->preview().isNull(), !preview);
+        if (preview) {
+            QCOMPARE(label->preview().size(), QSize(480, 320));
+            // Drawn below the message, inside the label, in the picture's own colours.
+            const QRect place = label->previewRect();
+            QVERIFY(label->rect().contains(place));
+            QVERIFY(place.top() > label->contentsRect().bottom());
+            const QImage shown = label->grab().toImage();
+            QVERIFY(nearColour(shown.pixelColor(place.left() + place.width() / 4, place.center().y()),
+                               QColor(220, 20, 30)));
+            QVERIFY(nearColour(shown.pixelColor(place.left() + place.width() * 3 / 4, place.center().y()),
+                               QColor(20, 40, 200)));
+        } else {
+            QCOMPARE(label->previewRect(), QRect());
+        }
+
+        // The next picture leaves nothing of the preview behind.
+        showRecord(2);
+        QVERIFY(label->preview().isNull());
+        QCOMPARE(window_->picturePane()->info(), QStringLiteral("PNG \u00b7 40 \u00d7 20 \u00b7 100%"));
+    }
+
+    // A thin frame surrounds the picture, clear of its edge, so even a single pixel can be found;
+    // it moves with the picture and goes with it.
+    void onePixelPictureIsFramed() {
+        useConverter(NoConverter);
+        QImage dot(1, 1, QImage::Format_RGB32);
+        dot.fill(QColor(250, 200, 0));
+        openWindow({rec(kGid, 'p', encodeImage(dot, "PNG")), rec(kGid, 'b', "no picture")});
+        showRecord(1);
+        PicturePane* pane = window_->picturePane();
+        QCOMPARE(pane->info(), QStringLiteral("PNG \u00b7 1 \u00d7 1 \u00b7 100%"));
+
+        const QRect at = window_->imageLabel()->geometry();
+        QCOMPARE(at.size(), QSize(1, 1));
+        const QRegion frame = pane->pictureFrame();
+        const QRect bounds = frame.boundingRect();
+        QCOMPARE(bounds, at.adjusted(-3, -3, 3, 3));  // one pixel wide, two clear of the picture
+        QVERIFY(!frame.intersects(at.adjusted(-2, -2, 2, 2)));
+
+        const QRgb line = pane->palette().color(QPalette::Mid).rgb();
+        auto grabbed = [pane] { return pane->viewport()->grab().toImage(); };
+        QImage shown = grabbed();
+        const QRgb background = shown.pixel(bounds.left() - 4, bounds.top() - 4);
+        QVERIFY(background != line);
+        for (const QPoint p : {bounds.topLeft(), bounds.bottomRight(), QPoint(at.x(), bounds.top()),
+                               QPoint(bounds.left(), at.y())})
+            QCOMPARE(shown.pixel(p), line);
+        QCOMPARE(shown.pixel(at.adjusted(-2, 0, 0, 0).topLeft()), background);  // the gap
+        QVERIFY(nearColour(shown.pixelColor(at.topLeft()), QColor(250, 200, 0)));
+
+        // Zoomed, the frame follows the picture's new edge; without a picture it is wiped.
+        wheelOverPicture(120, 10);
+        const QRect zoomed = window_->imageLabel()->geometry();
+        QCOMPARE(pane->pictureFrame().boundingRect(), zoomed.adjusted(-3, -3, 3, 3));
+        QCOMPARE(grabbed().pixel(zoomed.left() - 3, zoomed.center().y()), line);
+        showRecord(2);
+        window_->tabWidget()->setCurrentIndex(ImageTab);
+        QVERIFY(pane->pictureFrame().isEmpty());
+        shown = grabbed();
+        QVERIFY(shown.pixel(zoomed.left() - 3, zoomed.top() - 3) != line);
+    }
+
+    // Fitted to the window, a tall picture shown first after a text still fits once its line is
+    // shown above it: nothing to scroll.
+    void fittedPictureNeedsNoScrolling() {
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(twoColourImage(300, 4000, Qt::red, Qt::blue), "PNG"))});
+        QAction* fit = findAction(window_.get(), QStringLiteral("Fit &Pictures to Window"));
+        QVERIFY(fit != nullptr);
+        fit->setChecked(true);
+        showRecord(1);
+        fit->setChecked(false);
+        clearSettings();
+        QVERIFY(window_->zoomFactor() < 1.0);
+        QVERIFY(!window_->picturePane()->info().isEmpty());
+        const QSize room = window_->imageScrollArea()->viewport()->size();
+        const QSize shown = window_->imageLabel()->size();
+        QVERIFY2(shown.width() <= room.width() && shown.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(shown.width()).arg(shown.height())
+                                .arg(room.width()).arg(room.height())));
+        QCOMPARE(window_->imageScrollArea()->verticalScrollBar()->maximum(), 0);
+    }
+
+    // With the keyboard in the picture pane, a focus frame is drawn along its edges, over a
+    // picture that fills it, and the keys scroll the picture; the frame goes with the focus.
+    void focusedPaneIsFramed() {
+        useConverter(NoConverter);
+        openWindow({rec(kGid, 'p', encodeImage(twoColourImage(2000, 1500, Qt::red, Qt::red), "PNG"))});
+        showRecord(1);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        PicturePane* pane = window_->picturePane();
+        QWidget* ring = pane->focusRing();
+        QVERIFY(!ring->isVisible());
+        pane->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->hasFocus(), 3000);
+        QVERIFY(ring->isVisible());
+        QCOMPARE(ring->geometry(), pane->viewport()->rect());
+        const QImage shown = pane->viewport()->grab().toImage();
+        const QRgb highlight = pane->palette().color(QPalette::Highlight).rgb();
+        QCOMPARE(shown.pixel(0, shown.height() / 2), highlight);
+        QCOMPARE(shown.pixel(shown.width() / 2, shown.height() - 1), highlight);
+        QVERIFY(nearColour(shown.pixelColor(shown.width() / 2, shown.height() / 2), Qt::red));
+        // The keys scroll the picture.
+        QScrollBar* h = pane->horizontalScrollBar();
+        QScrollBar* v = pane->verticalScrollBar();
+        const int left = h->value();
+        const int top = v->value();
+        QTest::keyClick(pane, Qt::Key_Right);
+        QVERIFY(h->value() > left);
+        QTest::keyClick(pane, Qt::Key_PageDown);
+        QVERIFY(v->value() > top);
+        window_->tableView()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->hasFocus(), 3000);
+        QVERIFY(!ring->isVisible());
     }
 
     void unwritableLogIsSilent() {

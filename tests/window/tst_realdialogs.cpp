@@ -6,6 +6,8 @@
 #include "support_window.h"
 
 #include <cerrno>
+#include <QAccessible>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -17,6 +19,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -118,6 +122,31 @@ void clickButton(QMessageBox* box, QMessageBox::StandardButton which) {
     QAbstractButton* button = box->button(which);
     QVERIFY(button != nullptr);
     button->click();
+}
+
+// The controls shown under `root` that take the focus.
+QList<QWidget*> focusableControls(QWidget* root) {
+    QList<QWidget*> controls;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets)
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(root))
+            controls << widget;
+    return controls;
+}
+
+// Those of them that give a screen reader no name.
+QStringList unnamedControls(QWidget* root) {
+    QStringList unnamed;
+    for (QWidget* widget : focusableControls(root)) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (accessible == nullptr || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QStringLiteral("%1 %2 (in %3)").arg(widget->metaObject()->className(), widget->objectName(),
+                                                          widget->parentWidget() != nullptr
+                                                              ? widget->parentWidget()->metaObject()->className()
+                                                              : "no parent");
+    }
+    return unnamed;
 }
 
 QLabel* labelWithText(QWidget* dialog, const QString& text) {
@@ -249,6 +278,62 @@ private slots:
         QVERIFY2(width <= 1024, qPrintable(QString::number(width)));
     }
 
+    // Every control says what it is for: the window's own (the find bar's too),
+    // the Reader issues window's, and the boxes of the Go to and note dialogs, whose names
+    // say their purpose rather than repeat their whole instructions.
+    void everyControlIsNamed() {
+        MainWindow window;
+        window.show();
+        const QString path = writeDatabase(
+            dir_, "named.idx", FileBuilder().record(rec(0x2a, 't', "a")).garbage("junk").record(rec(0x2b, 't', "b")));
+        window.openDatabase(path);
+        trigger(&window, "Find in &Pane...");
+        const QList<QWidget*> controls = focusableControls(&window);
+        for (QWidget* expected : {static_cast<QWidget*>(window.tableView()), static_cast<QWidget*>(window.filterEdit()),
+                                  window.tabWidget()->currentWidget()})
+            QVERIFY(controls.contains(expected));
+        QVERIFY(controls.size() >= 10);  // the find bar's box and buttons among them
+        QVERIFY2(unnamedControls(&window).isEmpty(), qPrintable(unnamedControls(&window).join(", ")));
+
+        trigger(&window, "Reader &issues...");
+        QWidget* issues = reinterpret_cast<QWidget*>(window.readerIssuesDialog());
+        QVERIFY(issues != nullptr);
+        QVERIFY(focusableControls(issues).contains(issues->findChild<QTableView*>()));
+        QVERIFY2(unnamedControls(issues).isEmpty(), qPrintable(unnamedControls(issues).join(", ")));
+        issues->close();
+
+        const struct {
+            const char* action;
+            const char* name;
+            const char* description;
+        } prompts[] = {
+            {"&Go to record...", "Go to record", "Record index (0 to 1), or gid as 0x followed by hex digits:"},
+            {"Record &note...", "Note for record idx 0",
+             "Note for record idx 0 (gid 0x0000002a) (kept in named.idx.notes, searchable from the Filter box; "
+             "empty removes the note):"}};
+        for (const auto& prompt : prompts) {
+            QStringList unnamed{QStringLiteral("(no dialog)")};
+            QString boxName;
+            QString boxDescription;
+            ModalAnswer answer([&](QWidget* modal) {
+                unnamed = unnamedControls(modal);
+                if (focusableControls(modal).size() < 3) unnamed << QStringLiteral("(fewer controls than box, OK, Cancel)");
+                QWidget* box = modal->findChild<QLineEdit*>();
+                if (box == nullptr || !box->isVisible()) box = modal->findChild<QPlainTextEdit*>();
+                if (box != nullptr) {
+                    boxName = QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name);
+                    boxDescription = QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description);
+                }
+                qobject_cast<QDialog*>(modal)->reject();
+            });
+            trigger(&window, prompt.action);
+            QVERIFY(answer.answered());
+            QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+            QCOMPARE(boxName, QString::fromLatin1(prompt.name));
+            QCOMPARE(boxDescription, QString::fromLatin1(prompt.description));
+        }
+    }
+
     void saveAsFileDialog() {
         MainWindow window;
         window.show();
@@ -303,6 +388,9 @@ private slots:
                 QVERIFY(dialog != nullptr);
                 QCOMPARE(dialog->intValue(), 5);
                 QCOMPARE(dialog->intMaximum(), 9);
+                auto* spin = dialog->findChild<QAbstractSpinBox*>();
+                QVERIFY(spin != nullptr);
+                QCOMPARE(QAccessible::queryAccessibleInterface(spin)->text(QAccessible::Name), QStringLiteral("Count"));
                 dialog->setIntValue(7);
                 dialog->accept();
             });
