@@ -61,7 +61,8 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
             PictureResult result;
             result.isPictureRecord = true;
             result.kind = m_pictureWork->property("kind").toString();
-            result.message = QStringLiteral("Gave up on this picture: decoding took longer than %1 s.")
+            //: %1 is a number of seconds
+            result.message = tr("Gave up on this picture: decoding took longer than %1 s.")
                                  .arg(m_converter->timeLimitMs / 1000.0);
             if (!result.kind.isEmpty()) result.tooltip = m_imageLabel->toolTip();
             showPictureResult(m_pictureWork->property("gid").toUInt(),
@@ -89,8 +90,10 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
     m_imageLabel->setText(QString());
     refreshPicture();
     m_imageLabel->setToolTip(kind.isEmpty() ? QString()
-                             : typeLetter == 'b' ? QStringLiteral("embedded %1 image inside a binary record").arg(kind)
-                                                 : QStringLiteral("%1 record").arg(kind));
+                             //: %1 is a picture format (PNG, GIF, ...)
+                             : typeLetter == 'b' ? tr("embedded %1 image inside a binary record").arg(kind)
+                                                 //: %1 is a picture format (PNG, GIF, ...)
+                                                 : tr("%1 record").arg(kind));
     m_tabWidget->setCurrentWidget(m_imageScroll);
     m_pictureWork->setProperty("gid", gid);
     m_pictureWork->setProperty("type", typeLetter);
@@ -100,7 +103,7 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
     constexpr int kWorkingTextDelayMs = 150;
     QTimer::singleShot(kWorkingTextDelayMs, m_pictureWork, [this, job = m_pictureWork->job()] {
         if (!m_pictureWork->busy() || m_pictureWork->job() != job) return;
-        m_imageLabel->setText(QStringLiteral("Decoding the picture..."));
+        m_imageLabel->setText(tr("Decoding the picture..."));
         refreshPicture();
     });
 }
@@ -115,7 +118,7 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
 
     if (result.shown()) {
         // Fitted to the pane when the user asked for it: shrunk to show it whole, never enlarged.
-        const auto* fit = findChild<QAction*>(QStringLiteral("fitPicturesAction"));
+        const auto* fit = findChild<QAction*>(tr("fitPicturesAction"));
         if (fit != nullptr && fit->isChecked() && !m_currentPicture.isNull()) {
             const QSize room = m_imageScroll->viewport()->size();
             const double scale = std::min(static_cast<double>(room.width()) / m_currentPicture.width(),
