@@ -734,8 +734,8 @@ void MainWindow::onExportTable() {
                              tr("Could not write %1").arg(path));
         return;
     }
-    //: %1 is a number of rows; the file name follows the text
-    showStatus(tr("Exported %1 rows to ").arg(m_proxy->rowCount()) + QFileInfo(path).fileName(), 6000);
+    //: %1 is a number of rows, %2 a file name
+    showStatus(tr("Exported %1 rows to %2").arg(m_proxy->rowCount()).arg(QFileInfo(path).fileName()), 6000);
 }
 
 }  // namespace tallow

@@ -118,7 +118,7 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
 
     if (result.shown()) {
         // Fitted to the pane when the user asked for it: shrunk to show it whole, never enlarged.
-        const auto* fit = findChild<QAction*>(tr("fitPicturesAction"));
+        const auto* fit = findChild<QAction*>(QStringLiteral("fitPicturesAction"));
         if (fit != nullptr && fit->isChecked() && !m_currentPicture.isNull()) {
             const QSize room = m_imageScroll->viewport()->size();
             const double scale = std::min(static_cast<double>(room.width()) / m_currentPicture.width(),

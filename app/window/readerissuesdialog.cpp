@@ -1,5 +1,6 @@
 #include "app/window/readerissuesdialog.h"
 
+#include <QCoreApplication>
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -39,7 +40,8 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-        return section == 0 ? tr("Position") : tr("Issue");
+        return section == 0 ? QCoreApplication::translate("tallow::ReaderIssuesDialog", "Position")
+                            : QCoreApplication::translate("tallow::ReaderIssuesDialog", "Issue");
     }
 
 private:
