@@ -1417,6 +1417,10 @@ Ungespeicherte Änderungen gehen verloren.</translation>
         <extracomment>%1 is a number of rows, %2 a file name</extracomment>
         <translation>%1 Zeilen nach %2 exportiert</translation>
     </message>
+    <message>
+        <source>(not a picture record)</source>
+        <translation>(kein Bild-Datensatz)</translation>
+    </message>
 </context>
 <context>
     <name>tallow::PaneFindBar</name>

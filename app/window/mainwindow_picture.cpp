@@ -127,8 +127,10 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
         }
         refreshPicture();
     } else {
-        // The text goes in first so that clearing the picture area sizes the label to it.
-        m_imageLabel->setText(result.message);
+        // The text goes in first so that clearing the picture area sizes the label to it. The
+        // pipeline's reasons are shared with the command line and stay as written; the common
+        // one, a record that is no picture, is the window's own to say.
+        m_imageLabel->setText(result.message == kNotAPictureText ? tr("(not a picture record)") : result.message);
         refreshPicture();
     }
     m_imageLabel->setToolTip(result.tooltip);
