@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
@@ -95,6 +97,34 @@ private slots:
         QDialogButtonBox buttons(QDialogButtonBox::Save | QDialogButtonBox::Discard | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
         QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Speichern"));
+    }
+
+    // The first of the user's languages with a translation wins; English, the texts' own
+    // language, ends the search. Only the files' presence counts here.
+    void chooseTranslationTakesTheFirstLanguageWithOne_data() {
+        QTest::addColumn<QStringList>("uiLanguages");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("C locale") << QStringList{"C"} << "";
+        QTest::newRow("English") << QStringList{"en-US", "en"} << "";
+        QTest::newRow("English before German") << QStringList{"en-GB", "de-DE"} << "";
+        QTest::newRow("German of a region") << QStringList{"de-AT", "de"} << "de";
+        QTest::newRow("untranslated language skipped") << QStringList{"es-ES", "fr-FR", "de-DE"} << "fr";
+        QTest::newRow("only untranslated languages") << QStringList{"pt-BR", "it"} << "";
+        QTest::newRow("no languages") << QStringList() << "";
+    }
+    void chooseTranslationTakesTheFirstLanguageWithOne() {
+        QFETCH(QStringList, uiLanguages);
+        QFETCH(QString, chosen);
+        // The second folder holds the files, as an installed copy's shared data does.
+        const QString missing = pathOf(QStringLiteral("no-such-folder"));
+        const QString folder = pathOf(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : {"tallowmere_de.qm", "tallowmere_fr.qm"}) {
+            QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(chooseTranslation(uiLanguages, {missing, folder}), chosen);
+        QCOMPARE(chooseTranslation(uiLanguages, {missing}), QString());
     }
 
     void unsavedChangesPromptIsGerman() {
