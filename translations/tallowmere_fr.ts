@@ -82,7 +82,7 @@
     </message>
     <message>
         <source>&amp;Show:</source>
-        <translation>&amp;Afficher :</translation>
+        <translation>&amp;Afficher&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Take B&apos;s version</source>
@@ -125,7 +125,7 @@
         <source>A: the open document; B: %1
 </source>
         <extracomment>%1 is the file name of the database compared with</extracomment>
-        <translation>A : le document ouvert ; B : %1
+        <translation>A&#xa0;: le document ouvert&#xa0;; B&#xa0;: %1
 </translation>
     </message>
     <message>
@@ -137,20 +137,20 @@ Les deux contiennent les mêmes enregistrements.</translation>
     <message>
         <source>A: idx %1 (gid %2)</source>
         <extracomment>%1 is the record index in A, %2 its gid</extracomment>
-        <translation>A : idx %1 (gid %2)</translation>
+        <translation>A&#xa0;: idx %1 (gid %2)</translation>
     </message>
     <message>
         <source>A: (not held)</source>
-        <translation>A : (absent)</translation>
+        <translation>A&#xa0;: (absent)</translation>
     </message>
     <message>
         <source>B: idx %1 (gid %2)</source>
         <extracomment>%1 is the record index in B, %2 its gid</extracomment>
-        <translation>B : idx %1 (gid %2)</translation>
+        <translation>B&#xa0;: idx %1 (gid %2)</translation>
     </message>
     <message>
         <source>B: (not held)</source>
-        <translation>B : (absent)</translation>
+        <translation>B&#xa0;: (absent)</translation>
     </message>
     <message>
         <source>(not an atom record)</source>
@@ -292,15 +292,15 @@ Les deux contiennent les mêmes enregistrements.</translation>
     </message>
     <message>
         <source>  Fi&amp;lter: </source>
-        <translation>  Fi&amp;ltre : </translation>
+        <translation>  Fi&amp;ltre&#xa0;: </translation>
     </message>
     <message>
         <source>search: text, gid dec/0xhex, type, note, bytes (&quot;8c 16&quot;), atom #</source>
-        <translation>recherche : texte, gid déc./0xhex, type, note, octets (&quot;8c 16&quot;), n° d&apos;atome</translation>
+        <translation>recherche&#xa0;: texte, gid déc./0xhex, type, note, octets (&quot;8c 16&quot;), n° d&apos;atome</translation>
     </message>
     <message>
         <source>  T&amp;ype: </source>
-        <translation>  T&amp;ype : </translation>
+        <translation>  T&amp;ype&#xa0;: </translation>
     </message>
     <message>
         <source>all</source>
@@ -438,7 +438,7 @@ Built with Qt %2.</source>
 Modifie et inspecte les bases d&apos;enregistrements du client AOL (fichiers AOLDB-25 comme main.idx).
 
 Copyright © Les développeurs de Tallowmere
-Licence : MIT
+Licence&#xa0;: MIT
 
 Compilé avec Qt %2.</translation>
     </message>
@@ -466,12 +466,12 @@ Compilé avec Qt %2.</translation>
     <message>
         <source>Record index (0 to %1), or gid as 0x followed by hex digits:</source>
         <extracomment>%1 is the highest record index; keep 0x</extracomment>
-        <translation>Index de l&apos;enregistrement (0 à %1), ou gid sous la forme 0x suivi de chiffres hexadécimaux :</translation>
+        <translation>Index de l&apos;enregistrement (0 à %1), ou gid sous la forme 0x suivi de chiffres hexadécimaux&#xa0;:</translation>
     </message>
     <message>
         <source>Not a gid: %1</source>
         <extracomment>%1 is what the user typed</extracomment>
-        <translation>Pas un gid : %1</translation>
+        <translation>Pas un gid&#xa0;: %1</translation>
     </message>
     <message>
         <source>No record has gid %1.</source>
@@ -481,12 +481,12 @@ Compilé avec Qt %2.</translation>
     <message>
         <source>Not a record index or a gid: %1</source>
         <extracomment>%1 is what the user typed</extracomment>
-        <translation>Ni un index d&apos;enregistrement ni un gid : %1</translation>
+        <translation>Ni un index d&apos;enregistrement ni un gid&#xa0;: %1</translation>
     </message>
     <message>
         <source>No record %1: the database has %2 records.</source>
         <extracomment>%1 is the index asked for, %2 the number of records</extracomment>
-        <translation>Pas d&apos;enregistrement %1 : la base en a %2.</translation>
+        <translation>Pas d&apos;enregistrement %1&#xa0;: la base en a %2.</translation>
     </message>
     <message>
         <source>Reader issues</source>
@@ -583,7 +583,7 @@ Compilé avec Qt %2.</translation>
     <message>
         <source>%1 was changed by another program and could not be read again: %2</source>
         <extracomment>%1 is a file name, %2 the reason the system gave</extracomment>
-        <translation>%1 a été modifié par un autre programme et n&apos;a pas pu être relu : %2</translation>
+        <translation>%1 a été modifié par un autre programme et n&apos;a pas pu être relu&#xa0;: %2</translation>
     </message>
     <message>
         <source>Reload</source>
@@ -592,12 +592,12 @@ Compilé avec Qt %2.</translation>
     <message>
         <source>Discard your unsaved edits and read %1 again as the other program left it?</source>
         <extracomment>%1 is a file name</extracomment>
-        <translation>Abandonner vos modifications non enregistrées et relire %1 tel que l&apos;autre programme l&apos;a laissé ?</translation>
+        <translation>Abandonner vos modifications non enregistrées et relire %1 tel que l&apos;autre programme l&apos;a laissé&#xa0;?</translation>
     </message>
     <message>
         <source>Read %1 again; your edits were discarded.</source>
         <extracomment>%1 is a file name</extracomment>
-        <translation>%1 relu ; vos modifications ont été abandonnées.</translation>
+        <translation>%1 relu&#xa0;; vos modifications ont été abandonnées.</translation>
     </message>
     <message>
         <source>File changed on disk</source>
@@ -621,7 +621,7 @@ Compilé avec Qt %2.</translation>
     </message>
     <message>
         <source>Go on with the edits here; saving will ask before it overwrites</source>
-        <translation>Continuer les modifications ici ; l&apos;enregistrement demandera avant d&apos;écraser</translation>
+        <translation>Continuer les modifications ici&#xa0;; l&apos;enregistrement demandera avant d&apos;écraser</translation>
     </message>
     <message>
         <source>
@@ -653,7 +653,7 @@ Option inconnue. Pour ouvrir un fichier de ce nom, indiquez ./%1.</translation>
     </message>
     <message>
         <source>This database has unsaved edits. Save before continuing?</source>
-        <translation>Cette base contient des modifications non enregistrées. Enregistrer avant de continuer ?</translation>
+        <translation>Cette base contient des modifications non enregistrées. Enregistrer avant de continuer&#xa0;?</translation>
     </message>
     <message>
         <source>Save AOL database as</source>
@@ -676,7 +676,7 @@ Option inconnue. Pour ouvrir un fichier de ce nom, indiquez ./%1.</translation>
     <message>
         <source>  (backup: %1)</source>
         <extracomment>%1 is the backup&apos;s file name</extracomment>
-        <translation>  (sauvegarde : %1)</translation>
+        <translation>  (sauvegarde&#xa0;: %1)</translation>
     </message>
     <message>
         <source>(no file)</source>
@@ -690,7 +690,7 @@ Option inconnue. Pour ouvrir un fichier de ce nom, indiquez ./%1.</translation>
     <message>
         <source>%1 left the note of %2 as it is: it was changed in %3 after this window wrote it.</source>
         <extracomment>%1 is Undo or Redo, %2 names a record, %3 the notes file</extracomment>
-        <translation>%1 a laissé la note de %2 telle quelle : elle a été modifiée dans %3 après que cette fenêtre l&apos;a écrite.</translation>
+        <translation>%1 a laissé la note de %2 telle quelle&#xa0;: elle a été modifiée dans %3 après que cette fenêtre l&apos;a écrite.</translation>
     </message>
     <message>
         <source>The system gave no reason.</source>
@@ -707,7 +707,7 @@ Option inconnue. Pour ouvrir un fichier de ce nom, indiquez ./%1.</translation>
     <message>
         <source>&amp;Note for record %1 (kept in %2, searchable from the Filter box; empty removes the note):</source>
         <extracomment>%1 names a record, %2 is the notes file; keep one &amp; as the access key</extracomment>
-        <translation>&amp;Note de l&apos;enregistrement %1 (conservée dans %2, cherchable depuis le champ Filtre ; vide supprime la note) :</translation>
+        <translation>&amp;Note de l&apos;enregistrement %1 (conservée dans %2, cherchable depuis le champ Filtre&#xa0;; vide supprime la note)&#xa0;:</translation>
     </message>
     <message>
         <source>Record note</source>
@@ -717,9 +717,9 @@ Option inconnue. Pour ouvrir un fichier de ce nom, indiquez ./%1.</translation>
         <source>The note contains a backslash followed by n (\n). The notes file reads that pair as a line break, so after the database is reopened the note will show a line break there instead.
 
 Save the note as it is?</source>
-        <translation>La note contient une barre oblique inverse suivie de n (\n). Le fichier de notes lit cette paire comme un saut de ligne ; après réouverture de la base, la note affichera donc un saut de ligne à cet endroit.
+        <translation>La note contient une barre oblique inverse suivie de n (\n). Le fichier de notes lit cette paire comme un saut de ligne&#xa0;; après réouverture de la base, la note affichera donc un saut de ligne à cet endroit.
 
-Enregistrer la note telle quelle ?</translation>
+Enregistrer la note telle quelle&#xa0;?</translation>
     </message>
     <message>
         <source>Revert to Saved</source>
@@ -728,11 +728,11 @@ Enregistrer la note telle quelle ?</translation>
     <message>
         <source>Discard all unsaved changes and reload %1 from disk?</source>
         <extracomment>%1 is a file name</extracomment>
-        <translation>Abandonner toutes les modifications non enregistrées et recharger %1 depuis le disque ?</translation>
+        <translation>Abandonner toutes les modifications non enregistrées et recharger %1 depuis le disque&#xa0;?</translation>
     </message>
     <message>
         <source>It is not a regular file (a device, a pipe or a socket), so it cannot be a record&apos;s data.</source>
-        <translation>Ce n&apos;est pas un fichier ordinaire (un périphérique, un tube ou une socket) ; il ne peut donc pas servir de données à un enregistrement.</translation>
+        <translation>Ce n&apos;est pas un fichier ordinaire (un périphérique, un tube ou une socket)&#xa0;; il ne peut donc pas servir de données à un enregistrement.</translation>
     </message>
     <message>
         <source>It is larger than a record can hold (%1 bytes).</source>
@@ -750,7 +750,7 @@ Enregistrer la note telle quelle ?</translation>
     </message>
     <message>
         <source>The record is stored coded; the file is taken as its decoded content.</source>
-        <translation>L&apos;enregistrement est stocké codé ; le fichier est pris comme son contenu décodé.</translation>
+        <translation>L&apos;enregistrement est stocké codé&#xa0;; le fichier est pris comme son contenu décodé.</translation>
     </message>
     <message>
         <source>Add record</source>
@@ -758,7 +758,7 @@ Enregistrer la note telle quelle ?</translation>
     </message>
     <message>
         <source>GID (decimal or 0x-hex):</source>
-        <translation>GID (décimal ou hexa 0x) :</translation>
+        <translation>GID (décimal ou hexa 0x)&#xa0;:</translation>
     </message>
     <message>
         <source>Invalid GID.</source>
@@ -766,11 +766,11 @@ Enregistrer la note telle quelle ?</translation>
     </message>
     <message>
         <source>Type:</source>
-        <translation>Type :</translation>
+        <translation>Type&#xa0;:</translation>
     </message>
     <message>
         <source>Text:</source>
-        <translation>Texte :</translation>
+        <translation>Texte&#xa0;:</translation>
     </message>
     <message>
         <source>Record data (cancel for empty)</source>
@@ -779,17 +779,17 @@ Enregistrer la note telle quelle ?</translation>
     <message>
         <source>GID 0x%1 already exists (idx %2). Replace its data?</source>
         <extracomment>%1 is a gid in hex digits (after 0x), %2 the record index</extracomment>
-        <translation>Le GID 0x%1 existe déjà (idx %2). Remplacer ses données ?</translation>
+        <translation>Le GID 0x%1 existe déjà (idx %2). Remplacer ses données&#xa0;?</translation>
     </message>
     <message>
         <source>Delete record idx %1 (gid 0x%2)?</source>
         <extracomment>%1 is a record index, %2 its gid in hex digits (after 0x)</extracomment>
-        <translation>Supprimer l&apos;enregistrement idx %1 (gid 0x%2) ?</translation>
+        <translation>Supprimer l&apos;enregistrement idx %1 (gid 0x%2)&#xa0;?</translation>
     </message>
     <message>
         <source>Delete %1 records?</source>
         <extracomment>%1 is a number of records (two or more)</extracomment>
-        <translation>Supprimer %1 enregistrements ?</translation>
+        <translation>Supprimer %1 enregistrements&#xa0;?</translation>
     </message>
     <message>
         <source>
@@ -811,7 +811,7 @@ Enregistrer la note telle quelle ?</translation>
 Low byte = type char; bits 8-13 = comp/enc/del/exp/dod/perm.</source>
         <extracomment>%1 names a record; the flag names are the file format&apos;s own and stay as they are</extracomment>
         <translation>Mot de drapeaux (hexa) de l&apos;enregistrement %1.
-Octet bas = caractère de type ; bits 8-13 = comp/enc/del/exp/dod/perm.</translation>
+Octet bas = caractère de type&#xa0;; bits 8-13 = comp/enc/del/exp/dod/perm.</translation>
     </message>
     <message>
         <source>Invalid hex value.</source>
@@ -861,17 +861,17 @@ Octet bas = caractère de type ; bits 8-13 = comp/enc/del/exp/dod/perm.</transl
     <message>
         <source>Export the %1 selected records, or the range %2?</source>
         <extracomment>%1 is the number of selected records, %2 the range of indexes they span</extracomment>
-        <translation>Exporter les %1 enregistrements sélectionnés, ou la plage %2 ?</translation>
+        <translation>Exporter les %1 enregistrements sélectionnés, ou la plage %2&#xa0;?</translation>
     </message>
     <message>
         <source>First record index (0 – %1):</source>
         <extracomment>%1 is the highest record index</extracomment>
-        <translation>Index du premier enregistrement (0 – %1) :</translation>
+        <translation>Index du premier enregistrement (0 – %1)&#xa0;:</translation>
     </message>
     <message>
         <source>Last record index (%1 – %2):</source>
         <extracomment>%1 is the first index chosen, %2 the highest record index</extracomment>
-        <translation>Index du dernier enregistrement (%1 – %2) :</translation>
+        <translation>Index du dernier enregistrement (%1 – %2)&#xa0;:</translation>
     </message>
     <message>
         <source>the %1 selected records</source>
@@ -894,7 +894,7 @@ Replace it with %2 only? The window will then show the file as written.</source>
         <extracomment>%1 is a file name, %2 says which records (the selected records or a range)</extracomment>
         <translation>%1 est la base ouverte dans cette fenêtre.
 
-La remplacer par %2 seulement ? La fenêtre affichera alors le fichier tel qu&apos;écrit.</translation>
+La remplacer par %2 seulement&#xa0;? La fenêtre affichera alors le fichier tel qu&apos;écrit.</translation>
     </message>
     <message>
         <source>
@@ -915,7 +915,7 @@ Les modifications non enregistrées que le nouveau fichier ne contient pas seron
     <message>
         <source>Exported %1 to %2</source>
         <extracomment>%1 says which records were exported, %2 is a file name</extracomment>
-        <translation>Export terminé : %1 vers %2</translation>
+        <translation>Export terminé&#xa0;: %1 vers %2</translation>
     </message>
     <message>
         <source>Exported records %1–%2 (%3) to %4</source>
@@ -940,14 +940,14 @@ Les modifications non enregistrées que le nouveau fichier ne contient pas seron
     </message>
     <message>
         <source>Write each record as:</source>
-        <translation>Écrire chaque enregistrement en :</translation>
+        <translation>Écrire chaque enregistrement en&#xa0;:</translation>
     </message>
     <message>
         <source>The folder %1 is not empty.
 Write the files into it anyway? Files of the same names are replaced.</source>
         <extracomment>%1 is a folder</extracomment>
         <translation>Le dossier %1 n&apos;est pas vide.
-Y écrire quand même les fichiers ? Les fichiers de même nom seront remplacés.</translation>
+Y écrire quand même les fichiers&#xa0;? Les fichiers de même nom seront remplacés.</translation>
     </message>
     <message>
         <source>Extracting %1 records...</source>
@@ -961,7 +961,7 @@ Y écrire quand même les fichiers ? Les fichiers de même nom seront remplacé
     <message>
         <source>Extraction cancelled: %1 of %2 records written to %3</source>
         <extracomment>%1 records of %2 were written into the folder %3</extracomment>
-        <translation>Extraction annulée : %1 enregistrements sur %2 écrits dans %3</translation>
+        <translation>Extraction annulée&#xa0;: %1 enregistrements sur %2 écrits dans %3</translation>
     </message>
     <message>
         <source>Extracted %1 records to %2</source>
@@ -987,7 +987,7 @@ Y écrire quand même les fichiers ? Les fichiers de même nom seront remplacé
     </message>
     <message>
         <source>SQLite export cancelled; nothing written</source>
-        <translation>Export SQLite annulé ; rien écrit</translation>
+        <translation>Export SQLite annulé&#xa0;; rien écrit</translation>
     </message>
     <message>
         <source>Exported %1 records to %2</source>
@@ -1064,7 +1064,7 @@ Y écrire quand même les fichiers ? Les fichiers de même nom seront remplacé
     </message>
     <message>
         <source>On a gid collision, which record wins?</source>
-        <translation>En cas de gid en double, quel enregistrement l&apos;emporte ?</translation>
+        <translation>En cas de gid en double, quel enregistrement l&apos;emporte&#xa0;?</translation>
     </message>
     <message>
         <source>%1 files</source>
@@ -1075,16 +1075,16 @@ Y écrire quand même les fichiers ? Les fichiers de même nom seront remplacé
         <source>Skipping %1:
 %2</source>
         <extracomment>%1 is a file path, %2 why it could not be read</extracomment>
-        <translation>%1 ignoré :
+        <translation>%1 ignoré&#xa0;:
 %2</translation>
     </message>
     <message>
         <source>The file could not be read; nothing was merged.</source>
-        <translation>Le fichier n&apos;a pas pu être lu ; rien n&apos;a été fusionné.</translation>
+        <translation>Le fichier n&apos;a pas pu être lu&#xa0;; rien n&apos;a été fusionné.</translation>
     </message>
     <message>
         <source>None of the %1 files could be read; nothing was merged.</source>
-        <translation>Aucun des %1 fichiers n&apos;a pu être lu ; rien n&apos;a été fusionné.</translation>
+        <translation>Aucun des %1 fichiers n&apos;a pu être lu&#xa0;; rien n&apos;a été fusionné.</translation>
     </message>
     <message>
         <source>Merging…</source>
@@ -1110,8 +1110,8 @@ Collisions: %3, genuine conflicts: %4.
 
 Review and Save to write the merged database.</source>
         <extracomment>%1 records in the result, %2 inputs, %3 gids found in more than one input, %4 of them with different content</extracomment>
-        <translation>Résultat : %1 enregistrements uniques (issus de %2 entrées).
-Collisions : %3, vrais conflits : %4.
+        <translation>Résultat&#xa0;: %1 enregistrements uniques (issus de %2 entrées).
+Collisions&#xa0;: %3, vrais conflits&#xa0;: %4.
 
 Vérifiez puis enregistrez pour écrire la base fusionnée.</translation>
     </message>
@@ -1121,7 +1121,7 @@ Vérifiez puis enregistrez pour écrire la base fusionnée.</translation>
     </message>
     <message>
         <source>Open the target 4.0 database first; the newer DB&apos;s content is harvested into it.</source>
-        <translation>Ouvrez d&apos;abord la base 4.0 cible ; le contenu de la base plus récente y sera récolté.</translation>
+        <translation>Ouvrez d&apos;abord la base 4.0 cible&#xa0;; le contenu de la base plus récente y sera récolté.</translation>
     </message>
     <message>
         <source>Choose a newer (8.0/9.x) database to harvest content FROM</source>
@@ -1141,7 +1141,7 @@ Vérifiez puis enregistrez pour écrire la base fusionnée.</translation>
     </message>
     <message>
         <source>When a gid exists in both, which record wins?</source>
-        <translation>Quand un gid existe dans les deux, quel enregistrement l&apos;emporte ?</translation>
+        <translation>Quand un gid existe dans les deux, quel enregistrement l&apos;emporte&#xa0;?</translation>
     </message>
     <message>
         <source>Harvesting…</source>
@@ -1163,7 +1163,7 @@ Current DB: %4 -&gt; %5 records.
 Review and Save to write the result.</source>
         <extracomment>%1 records kept of %2 read, %3 of them turned into pictures; the database went from %4 to %5 records</extracomment>
         <translation>%1 enregistrements source sur %2 récoltés (%3 images converties en images).
-Base actuelle : %4 -&gt; %5 enregistrements.
+Base actuelle&#xa0;: %4 -&gt; %5 enregistrements.
 
 Vérifiez puis enregistrez pour écrire le résultat.</translation>
     </message>
@@ -1184,9 +1184,9 @@ Vérifiez puis enregistrez pour écrire le résultat.</translation>
 
 Down-convert mode:</source>
         <extracomment>%1 says which client version the database seems to come from</extracomment>
-        <translation>La source ressemble à : %1
+        <translation>La source ressemble à&#xa0;: %1
 
-Mode de rétrogradation :</translation>
+Mode de rétrogradation&#xa0;:</translation>
     </message>
     <message>
         <source>Down-converting…</source>
@@ -1203,7 +1203,7 @@ Replace it with the AOL 4.0 copy? The window will then show the file as written.
         <extracomment>%1 is a file name</extracomment>
         <translation>%1 est la base ouverte dans cette fenêtre.
 
-La remplacer par la copie AOL 4.0 ? La fenêtre affichera alors le fichier tel qu&apos;écrit.</translation>
+La remplacer par la copie AOL 4.0&#xa0;? La fenêtre affichera alors le fichier tel qu&apos;écrit.</translation>
     </message>
     <message>
         <source>Wrote %1 (%2 records)</source>
@@ -1252,7 +1252,7 @@ Replace it with the packed database? The window will then show the file as writt
         <extracomment>%1 is a file name</extracomment>
         <translation>%1 est la base ouverte dans cette fenêtre.
 
-La remplacer par la base empaquetée ? La fenêtre affichera alors le fichier tel qu&apos;écrit.</translation>
+La remplacer par la base empaquetée&#xa0;? La fenêtre affichera alors le fichier tel qu&apos;écrit.</translation>
     </message>
     <message>
         <source>
@@ -1273,7 +1273,7 @@ Les modifications non enregistrées seront perdues.</translation>
     </message>
     <message>
         <source>Packing cancelled; nothing written</source>
-        <translation>Empaquetage annulé ; rien écrit</translation>
+        <translation>Empaquetage annulé&#xa0;; rien écrit</translation>
     </message>
     <message>
         <source>Could not pack %1
@@ -1294,7 +1294,7 @@ Les modifications non enregistrées seront perdues.</translation>
     <message>
         <source>Gave up on this picture: decoding took longer than %1 s.</source>
         <extracomment>%1 is a number of seconds</extracomment>
-        <translation>Image abandonnée : le décodage a pris plus de %1 s.</translation>
+        <translation>Image abandonnée&#xa0;: le décodage a pris plus de %1&#xa0;s.</translation>
     </message>
     <message>
         <source>embedded %1 image inside a binary record</source>
@@ -1351,7 +1351,7 @@ Les modifications non enregistrées seront perdues.</translation>
     <message>
         <source>Auto-opened the AOL database at %1</source>
         <extracomment>%1 is a file path</extracomment>
-        <translation>Base AOL ouverte automatiquement : %1</translation>
+        <translation>Base AOL ouverte automatiquement&#xa0;: %1</translation>
     </message>
     <message>
         <source>&amp;Theme</source>
@@ -1426,7 +1426,7 @@ Les modifications non enregistrées seront perdues.</translation>
     <name>tallow::PaneFindBar</name>
     <message>
         <source>Find in &amp;pane:</source>
-        <translation>&amp;Chercher dans le volet :</translation>
+        <translation>&amp;Chercher dans le volet&#xa0;:</translation>
     </message>
     <message>
         <source>Find in pane</source>
@@ -1506,12 +1506,12 @@ Les modifications non enregistrées seront perdues.</translation>
     <name>tallow::RecordTableModel</name>
     <message>
         <source>Deleted: the record&apos;s del flag is set.</source>
-        <translation>Supprimé : le drapeau del de l&apos;enregistrement est levé.</translation>
+        <translation>Supprimé&#xa0;: le drapeau del de l&apos;enregistrement est levé.</translation>
     </message>
     <message>
         <source>Moved: the record&apos;s stored offset (%1) differs from its place in the file (%2).</source>
         <extracomment>%1 is the stored offset, %2 the record&apos;s actual position in the file</extracomment>
-        <translation>Déplacé : la position enregistrée (%1) diffère de sa place dans le fichier (%2).</translation>
+        <translation>Déplacé&#xa0;: la position enregistrée (%1) diffère de sa place dans le fichier (%2).</translation>
     </message>
     <message>
         <source>%1, deleted</source>

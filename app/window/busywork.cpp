@@ -117,8 +117,8 @@ void runOffTheWindowThread(QWidget* window, const QString& title, const QString&
     showProgress.setSingleShot(true);
     showProgress.setTimerType(Qt::PreciseTimer);
     QObject::connect(&showProgress, &QTimer::timeout, &loop, [&] {
-        dialog = std::make_unique<QProgressDialog>(label, cancellable ? QCoreApplication::translate("tallow::MainWindow", "Cancel") : QString(), 0, 0,
-                                                   window);
+        const QString cancel = cancellable ? QCoreApplication::translate("tallow::MainWindow", "Cancel") : QString();
+        dialog = std::make_unique<QProgressDialog>(label, cancel, 0, 0, window);
         dialog->setWindowTitle(title);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setMinimumDuration(0);

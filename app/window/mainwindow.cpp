@@ -666,7 +666,8 @@ void MainWindow::onGoToRecord() {
         bool isHex = false;
         const uint gid = answer.mid(2).toUInt(&isHex, 16);
         const std::int64_t index = isHex ? findRecordByGid(m_database, gid) : -1;
-        if (!isHex) m_prompter->warning(title, //: %1 is what the user typed
+        if (!isHex) m_prompter->warning(title,
+            //: %1 is what the user typed
             tr("Not a gid: %1").arg(answer));
         else if (index < 0)
             m_prompter->warning(title,
@@ -677,7 +678,8 @@ void MainWindow::onGoToRecord() {
     }
     bool isNumber = false;
     const qlonglong index = answer.toLongLong(&isNumber, 10);
-    if (!isNumber) m_prompter->warning(title, //: %1 is what the user typed
+    if (!isNumber) m_prompter->warning(title,
+                                   //: %1 is what the user typed
                                    tr("Not a record index or a gid: %1").arg(answer));
     else if (index < 0 || index >= count)
         //: %1 is the index asked for, %2 the number of records
@@ -730,7 +732,8 @@ void MainWindow::onExportTable() {
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
         });
     if (!written) {
-        m_prompter->critical(tr("Export failed"), //: %1 is a file path
+        m_prompter->critical(tr("Export failed"),
+                             //: %1 is a file path
                              tr("Could not write %1").arg(path));
         return;
     }

@@ -206,10 +206,12 @@ bool MainWindow::saveTo(const QString& path) {
             warnNotesNotWritten(notesPathFor(path), saved.notesError);
         }
     }
-    QString message = //: %1 is a file name
+    QString message =
+        //: %1 is a file name
         tr("Saved %1").arg(QFileInfo(path).fileName());
     if (!saved.backupPath.isEmpty())
-        message += //: %1 is the backup's file name
+        message +=
+            //: %1 is the backup's file name
             tr("  (backup: %1)").arg(QFileInfo(saved.backupPath).fileName());
     showStatus(message, 6000);
     return true;

@@ -87,7 +87,8 @@ DataFileRead readDataFile(const QString& path) {
 
 // The box text for a data file that could not be read.
 QString cannotReadText(const QString& path, const QString& problem) {
-    return //: %1 is a file name and the reason it cannot be read
+    return
+        //: %1 is a file name and the reason it cannot be read
         QCoreApplication::translate("tallow::MainWindow", "Cannot read %1").arg(fileProblemText(shownFileName(path), problem));
 }
 
@@ -120,8 +121,10 @@ QString gid8(std::uint32_t gid) { return QString::fromStdString(gidHex8(gid)); }
 
 // The record types Add record offers, in the order shown.
 constexpr std::pair<const char*, std::uint8_t> kAddableTypes[] = {
-    {QT_TRANSLATE_NOOP("tallow::MainWindow", "atoms (a)"), 'a'},  {QT_TRANSLATE_NOOP("tallow::MainWindow", "picture (p)"), 'p'},
-    {QT_TRANSLATE_NOOP("tallow::MainWindow", "text (t)"), 't'},   {QT_TRANSLATE_NOOP("tallow::MainWindow", "binary (b)"), 'b'},
+    {QT_TRANSLATE_NOOP("tallow::MainWindow", "atoms (a)"), 'a'},
+    {QT_TRANSLATE_NOOP("tallow::MainWindow", "picture (p)"), 'p'},
+    {QT_TRANSLATE_NOOP("tallow::MainWindow", "text (t)"), 't'},
+    {QT_TRANSLATE_NOOP("tallow::MainWindow", "binary (b)"), 'b'},
     {QT_TRANSLATE_NOOP("tallow::MainWindow", "list (l)"), 'l'}};
 constexpr int kDefaultAddableType = 3;  // binary
 
@@ -307,11 +310,13 @@ void MainWindow::onExportData() {
     }
     if (!written) {
         file.cancelWriting();
-        m_prompter->warning(tr("Export data"), //: %1 is a file path
+        m_prompter->warning(tr("Export data"),
+                            //: %1 is a file path
                             tr("Cannot write %1").arg(path));
         return;
     }
-    showStatus(//: %1 is a file name
+    showStatus(
+               //: %1 is a file name
                tr("Exported %1").arg(QFileInfo(path).fileName()), 5000);
 }
 

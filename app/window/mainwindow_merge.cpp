@@ -72,7 +72,8 @@ void MainWindow::onMerge() {
         inputs.push_back({QFileInfo(paths[i]).fileName().toStdString(), &other});
         anyRead = anyRead || other.valid;
         if (!other.valid)
-            m_prompter->warning(title, //: %1 is a file path, %2 why it could not be read
+            m_prompter->warning(title,
+                               //: %1 is a file path, %2 why it could not be read
                                tr("Skipping %1:\n%2").arg(paths[i], fromUtf8(other.error)));
     }
     // Nothing read, nothing merged: the document and its undo steps stay as they are.
@@ -237,7 +238,8 @@ void MainWindow::onSaveAs40() {
     QString message = tr("Wrote %1 (%2 records)")
                           .arg(QFileInfo(path).fileName(), QString::number(harvested.records.size()));
     if (!backup.empty())
-        message += //: %1 is the backup's file name
+        message +=
+            //: %1 is the backup's file name
             tr("  (backup: %1)").arg(QFileInfo(fromUtf8(backup)).fileName());
     showStatus(message, 8000);
 

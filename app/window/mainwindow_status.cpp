@@ -107,7 +107,8 @@ QString MainWindow::statusLineText() const {
     // While a filter or a type hides records, the count says how many are listed.
     const QString total = QString::number(m_database.records.size());
     const bool filtered = !m_model->filterText().isEmpty() || m_model->typeFilter() != 0;
-    const QString records = filtered ? //: Records listed: %1 shown of %2 in the database
+    const QString records = filtered ?
+                                     //: Records listed: %1 shown of %2 in the database
                                      tr("%1 of %2").arg(QString::number(m_model->rowCount()), total) : total;
     //: Status line: %1 file name, %2 record count, %3 the database's format, %4 number of reader issues
     QString text = tr("%1  |  %2 records  |  %3  |  %4 issue(s)")

@@ -21,7 +21,8 @@ bool isSameFile(const QString& a, const QString& b) {
 }
 
 QString couldNotWriteText(const QString& path, const QString& reason) {
-    QString text = //: %1 is a file path
+    QString text =
+        //: %1 is a file path
         QCoreApplication::translate("tallow::MainWindow", "Could not write %1").arg(path);
     if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
     return text;

@@ -19,7 +19,8 @@ bool autoOpenDatabase(MainWindow& window, const QString& startDir) {
     }
     window.openDatabase(path);
     if (window.database().valid)
-        window.statusBar()->showMessage(//: %1 is a file path
+        window.statusBar()->showMessage(
+            //: %1 is a file path
             QCoreApplication::translate("tallow::MainWindow", "Auto-opened the AOL database at %1").arg(path), 8000);
     return window.database().valid;
 }

@@ -155,7 +155,8 @@ void DeleteRecordsCommand::undo() {
 AddRecordCommand::AddRecordCommand(MainWindow& window, Record record)
     : DocumentCommand(window,
                       //: Undo step: %1 names a record
-                      QCoreApplication::translate("tallow::MainWindow", "Add record %1").arg(recordName(static_cast<int>(window.database().records.size()), record.gid)),
+                      QCoreApplication::translate("tallow::MainWindow", "Add record %1")
+                          .arg(recordName(static_cast<int>(window.database().records.size()), record.gid)),
                       true),
       record_(std::move(record)),
       index_(static_cast<int>(window.database().records.size())) {}
@@ -175,7 +176,8 @@ void AddRecordCommand::undo() {
 ReplacePayloadCommand::ReplacePayloadCommand(MainWindow& window, int index, Payload payload)
     : DocumentCommand(window,
                       //: Undo step: %1 names a record
-                          QCoreApplication::translate("tallow::MainWindow", "Replace data of %1").arg(recordName(index, window.database().records[static_cast<std::size_t>(index)].gid)),
+                      QCoreApplication::translate("tallow::MainWindow", "Replace data of %1")
+                          .arg(recordName(index, window.database().records[static_cast<std::size_t>(index)].gid)),
                       true),
       index_(index),
       payload_(std::move(payload)),
@@ -196,7 +198,8 @@ void ReplacePayloadCommand::undo() { swap(); }
 SetFlagsCommand::SetFlagsCommand(MainWindow& window, int index, std::uint16_t flags)
     : DocumentCommand(window,
                       //: Undo step: %1 names a record
-                          QCoreApplication::translate("tallow::MainWindow", "Edit flags of %1").arg(recordName(index, window.database().records[static_cast<std::size_t>(index)].gid)),
+                      QCoreApplication::translate("tallow::MainWindow", "Edit flags of %1")
+                          .arg(recordName(index, window.database().records[static_cast<std::size_t>(index)].gid)),
                       true),
       index_(index),
       flags_(flags) {}
@@ -212,7 +215,8 @@ void SetFlagsCommand::undo() { swap(); }
 // --- Note ---
 
 NoteCommand::NoteCommand(MainWindow& window, int index, std::uint32_t gid, std::optional<QString> note)
-    : DocumentCommand(window, //: Undo step: %1 names a record
+    : DocumentCommand(window,
+                      //: Undo step: %1 names a record
                       QCoreApplication::translate("tallow::MainWindow", "Edit note of %1").arg(recordName(index, gid)), false),
       index_(index),
       gid_(gid),
