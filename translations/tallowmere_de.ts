@@ -1084,6 +1084,7 @@ Die Dateien trotzdem hineinschreiben? Gleichnamige Dateien werden ersetzt.</tran
     </message>
     <message>
         <source>None of the %1 files could be read; nothing was merged.</source>
+        <extracomment>%1 is a number of files (two or more)</extracomment>
         <translation>Keine der %1 Dateien konnte gelesen werden; nichts wurde zusammengeführt.</translation>
     </message>
     <message>
@@ -1298,10 +1299,12 @@ Ungespeicherte Änderungen gehen verloren.</translation>
     </message>
     <message>
         <source>embedded %1 image inside a binary record</source>
+        <extracomment>%1 is a picture format (PNG, GIF, ...)</extracomment>
         <translation>eingebettetes %1-Bild in einem Binär-Datensatz</translation>
     </message>
     <message>
         <source>%1 record</source>
+        <extracomment>%1 is a picture format (PNG, GIF, ...)</extracomment>
         <translation>%1-Datensatz</translation>
     </message>
     <message>

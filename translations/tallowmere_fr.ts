@@ -1084,6 +1084,7 @@ Y écrire quand même les fichiers&#xa0;? Les fichiers de même nom seront rempl
     </message>
     <message>
         <source>None of the %1 files could be read; nothing was merged.</source>
+        <extracomment>%1 is a number of files (two or more)</extracomment>
         <translation>Aucun des %1 fichiers n&apos;a pu être lu&#xa0;; rien n&apos;a été fusionné.</translation>
     </message>
     <message>
@@ -1298,10 +1299,12 @@ Les modifications non enregistrées seront perdues.</translation>
     </message>
     <message>
         <source>embedded %1 image inside a binary record</source>
+        <extracomment>%1 is a picture format (PNG, GIF, ...)</extracomment>
         <translation>image %1 incluse dans un enregistrement binaire</translation>
     </message>
     <message>
         <source>%1 record</source>
+        <extracomment>%1 is a picture format (PNG, GIF, ...)</extracomment>
         <translation>enregistrement %1</translation>
     </message>
     <message>

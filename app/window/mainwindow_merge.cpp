@@ -78,11 +78,10 @@ void MainWindow::onMerge() {
     }
     // Nothing read, nothing merged: the document and its undo steps stay as they are.
     if (!anyRead) {
-        m_prompter->information(title, paths.size() == 1
-                                           ? tr("The file could not be read; nothing was merged.")
-                                           //: %1 is a number of files (two or more)
-                                           : tr("None of the %1 files could be read; nothing was merged.")
-                                                 .arg(paths.size()));
+        //: %1 is a number of files (two or more)
+        const QString noneRead = tr("None of the %1 files could be read; nothing was merged.").arg(paths.size());
+        m_prompter->information(title, paths.size() == 1 ? tr("The file could not be read; nothing was merged.")
+                                                         : noneRead);
         return;
     }
 

@@ -89,11 +89,11 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
     const QString kind = QString::fromLatin1(pictureKind(payload));
     m_imageLabel->setText(QString());
     refreshPicture();
-    m_imageLabel->setToolTip(kind.isEmpty() ? QString()
-                             //: %1 is a picture format (PNG, GIF, ...)
-                             : typeLetter == 'b' ? tr("embedded %1 image inside a binary record").arg(kind)
-                                                 //: %1 is a picture format (PNG, GIF, ...)
-                                                 : tr("%1 record").arg(kind));
+    //: %1 is a picture format (PNG, GIF, ...)
+    const QString embedded = tr("embedded %1 image inside a binary record").arg(kind);
+    //: %1 is a picture format (PNG, GIF, ...)
+    const QString whole = tr("%1 record").arg(kind);
+    m_imageLabel->setToolTip(kind.isEmpty() ? QString() : typeLetter == 'b' ? embedded : whole);
     m_tabWidget->setCurrentWidget(m_imageScroll);
     m_pictureWork->setProperty("gid", gid);
     m_pictureWork->setProperty("type", typeLetter);

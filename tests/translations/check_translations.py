@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a text the window shows has no finished translation, or a translation loses
-what the program relies on: its placeholders, its access key, its leading or trailing breaks.
+what the program relies on: its placeholders, its access key, its leading or trailing breaks;
+and when a text with placeholders has no translator comment (//: in the source) saying what
+they stand for.
 
     check_translations.py CMAKE GENERATE_SCRIPT PROJECT_CMAKE LUPDATE TS_FILE...
 
@@ -43,6 +45,8 @@ def problems_in(path):
             if kind:
                 found.append(f"{where}: {kind}")
                 continue
+            if PLACEHOLDER.search(source) and not message.findtext("extracomment"):
+                found.append(f"{where}: no translator comment says what its placeholders stand for")
             if not text:
                 found.append(f"{where}: empty translation")
                 continue
