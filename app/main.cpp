@@ -2,6 +2,7 @@
 #include "app/headless/detect.h"
 #include "app/headless/filenames.h"
 #include "app/window/startup.h"
+#include "app/window/translations.h"
 #include "core/memorytuning.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     nameApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("invalid.kestrelmoor.tallowmere"));
+    tallow::installTranslations(app);
 
     // File names are bytes: take them as the process received them, to hand the same bytes
     // back to the system.

@@ -10,6 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libsqlite3-dev
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
 )
 # The tests: GoogleTest, Google Benchmark, the sanitizer compiler, a private session bus for
 # the launcher-badge test, the tools the install and package checks use, and Xvfb for looking

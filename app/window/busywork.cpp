@@ -1,5 +1,6 @@
 #include "app/window/busywork.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -116,8 +117,8 @@ void runOffTheWindowThread(QWidget* window, const QString& title, const QString&
     showProgress.setSingleShot(true);
     showProgress.setTimerType(Qt::PreciseTimer);
     QObject::connect(&showProgress, &QTimer::timeout, &loop, [&] {
-        dialog = std::make_unique<QProgressDialog>(label, cancellable ? QStringLiteral("Cancel") : QString(), 0, 0,
-                                                   window);
+        const QString cancel = cancellable ? QCoreApplication::translate("tallow::MainWindow", "Cancel") : QString();
+        dialog = std::make_unique<QProgressDialog>(label, cancel, 0, 0, window);
         dialog->setWindowTitle(title);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setMinimumDuration(0);
@@ -130,7 +131,7 @@ void runOffTheWindowThread(QWidget* window, const QString& title, const QString&
                 // (it hides itself when cancelled), with nothing left to press.
                 // Hidden, not removed: the button is still delivering its click.
                 if (auto* button = dialog->findChild<QPushButton*>()) button->hide();
-                dialog->setLabelText(QStringLiteral("Cancelling\u2026"));
+                dialog->setLabelText(QCoreApplication::translate("tallow::MainWindow", "Cancelling\u2026"));
                 dialog->setRange(0, 0);
                 dialog->show();
             });

@@ -3,6 +3,7 @@
 #include "atoms/panetext.h"
 #include "core/vocabulary.h"
 
+#include <QCoreApplication>
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -39,10 +40,10 @@ const char* signOf(DiffKind kind) {
 
 QString kindName(DiffKind kind) {
     switch (kind) {
-        case DiffKind::Removed: return QStringLiteral("removed");
-        case DiffKind::Added: return QStringLiteral("added");
-        case DiffKind::Changed: return QStringLiteral("changed");
-        case DiffKind::Moved: return QStringLiteral("moved");
+        case DiffKind::Removed: return QCoreApplication::translate("tallow::ComparisonView", "removed");
+        case DiffKind::Added: return QCoreApplication::translate("tallow::ComparisonView", "added");
+        case DiffKind::Changed: return QCoreApplication::translate("tallow::ComparisonView", "changed");
+        case DiffKind::Moved: return QCoreApplication::translate("tallow::ComparisonView", "moved");
     }
     return QString();
 }
@@ -56,7 +57,8 @@ QString textOf(const Bytes& bytes) {
     QString text = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), shown);
     text.replace(QChar(u'\r'), QChar(0x240D));
     if (shown < static_cast<qsizetype>(bytes.size()))
-        text += QStringLiteral("\n... (%1 of %2 bytes)").arg(shown).arg(bytes.size());
+        //: %1 bytes of %2 are shown
+        text += QCoreApplication::translate("tallow::ComparisonView", "\n... (%1 of %2 bytes)").arg(shown).arg(bytes.size());
     return text;
 }
 
@@ -205,8 +207,12 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-        static const char* const names[] = {"", "Kind", "GID", "A #", "B #", "What"};
-        return section >= 0 && section < ColumnCount ? QString::fromLatin1(names[section]) : QVariant();
+        static const char* const names[] = {"", QT_TRANSLATE_NOOP("tallow::ComparisonView", "Kind"), "GID",
+                                            QT_TRANSLATE_NOOP("tallow::ComparisonView", "A #"),
+                                            QT_TRANSLATE_NOOP("tallow::ComparisonView", "B #"),
+                                            QT_TRANSLATE_NOOP("tallow::ComparisonView", "What")};
+        if (section < 0 || section >= ColumnCount) return {};
+        return *names[section] ? QCoreApplication::translate("tallow::ComparisonView", names[section]) : QString();
     }
 
     void setPalette(const QPalette& palette) { palette_ = palette; }
@@ -221,16 +227,18 @@ private:
         const Record& y = b_->records[e.bIndex];
         QStringList parts;
         if (e.what & kDiffPayload) {
-            QString part = QStringLiteral("payload");
+            QString part = QCoreApplication::translate("tallow::ComparisonView", "payload");
             if (x.payload.size() != y.payload.size())
-                part += QStringLiteral(" (length %1 -> %2)").arg(x.payload.size()).arg(y.payload.size());
+                //: Payload lengths in bytes: %1 in A, %2 in B
+                part += QCoreApplication::translate("tallow::ComparisonView", " (length %1 -> %2)").arg(x.payload.size()).arg(y.payload.size());
             parts << part;
         }
         if (e.what & kDiffFlags)
-            parts << QStringLiteral("flags 0x%1 -> 0x%2")
+            //: Flags words in hex: %1 in A, %2 in B; keep 0x
+            parts << QCoreApplication::translate("tallow::ComparisonView", "flags 0x%1 -> 0x%2")
                          .arg(x.flags, 4, 16, QChar(u'0'))
                          .arg(y.flags, 4, 16, QChar(u'0'));
-        if (e.what & kDiffOffset) parts << QStringLiteral("offset");
+        if (e.what & kDiffOffset) parts << QCoreApplication::translate("tallow::ComparisonView", "offset");
         return parts.join(QStringLiteral(", "));
     }
 
@@ -257,23 +265,23 @@ ComparisonView::ComparisonView(const AtomTable& atoms, QWidget* parent) : QWidge
     counts_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     kindFilter_ = new QComboBox(this);
-    kindFilter_->addItem(QStringLiteral("All differences"), -1);
-    kindFilter_->addItem(QStringLiteral("Changed"), static_cast<int>(DiffKind::Changed));
-    kindFilter_->addItem(QStringLiteral("Removed (only in A)"), static_cast<int>(DiffKind::Removed));
-    kindFilter_->addItem(QStringLiteral("Added (only in B)"), static_cast<int>(DiffKind::Added));
-    kindFilter_->setAccessibleName(QStringLiteral("Show differences of kind"));
-    auto* kindLabel = new QLabel(QStringLiteral("&Show:"), this);
+    kindFilter_->addItem(tr("All differences"), -1);
+    kindFilter_->addItem(tr("Changed"), static_cast<int>(DiffKind::Changed));
+    kindFilter_->addItem(tr("Removed (only in A)"), static_cast<int>(DiffKind::Removed));
+    kindFilter_->addItem(tr("Added (only in B)"), static_cast<int>(DiffKind::Added));
+    kindFilter_->setAccessibleName(tr("Show differences of kind"));
+    auto* kindLabel = new QLabel(tr("&Show:"), this);
     kindLabel->setBuddy(kindFilter_);
 
-    take_ = new QPushButton(QStringLiteral("&Take B's version"), this);
-    take_->setToolTip(QStringLiteral("Give the open document B's state of the chosen record (one undoable step)"));
-    close_ = new QPushButton(QStringLiteral("Close compariso&n"), this);
+    take_ = new QPushButton(tr("&Take B's version"), this);
+    take_->setToolTip(tr("Give the open document B's state of the chosen record (one undoable step)"));
+    close_ = new QPushButton(tr("Close compariso&n"), this);
 
     model_ = new ComparisonModel(this);
     model_->setPalette(palette());
     list_ = new QTableView(this);
     list_->setModel(model_);
-    list_->setAccessibleName(QStringLiteral("Differences"));
+    list_->setAccessibleName(tr("Differences"));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -285,7 +293,9 @@ ComparisonView::ComparisonView(const AtomTable& atoms, QWidget* parent) : QWidge
 
     panes_ = new QTabWidget(this);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    static const char* const paneNames[] = {"Atoms", "Text", "Hex"};
+    static const char* const paneNames[] = {QT_TRANSLATE_NOOP("tallow::ComparisonView", "Atoms"),
+                                            QT_TRANSLATE_NOOP("tallow::ComparisonView", "Text"),
+                                            QT_TRANSLATE_NOOP("tallow::ComparisonView", "Hex")};
     for (int p = 0; p < 3; ++p) {
         auto* pair = new QSplitter(Qt::Horizontal, panes_);
         for (int s = 0; s < 2; ++s) {
@@ -294,8 +304,9 @@ ComparisonView::ComparisonView(const AtomTable& atoms, QWidget* parent) : QWidge
             edit->setLineWrapMode(QPlainTextEdit::NoWrap);
             edit->setFont(fixed);
             edit->setAccessibleName(
-                QStringLiteral("%1 of %2")
-                    .arg(QLatin1String(paneNames[p]), s == SideA ? QStringLiteral("A") : QStringLiteral("B")));
+                //: The accessible name of one side of a pane: %1 is the pane (Atoms, Text, Hex), %2 the side, A or B
+                tr("%1 of %2")
+                    .arg(tr(paneNames[p]), s == SideA ? QStringLiteral("A") : QStringLiteral("B")));
             sides_[p][s] = edit;
             pair->addWidget(edit);
         }
@@ -374,7 +385,7 @@ void ComparisonView::documentChanged() {
     if (pendingRow_ < 0) pendingRow_ = std::max(list_->currentIndex().row(), 0);
     diff_.entries.clear();
     model_->setData(a_, b_.get(), &diff_.entries);
-    counts_->setText(QStringLiteral("Comparing again\u2026"));
+    counts_->setText(tr("Comparing again\u2026"));
     showCurrent();
 }
 
@@ -406,10 +417,11 @@ void ComparisonView::updateCounts() {
         counts_->clear();
         return;
     }
-    QString text = QStringLiteral("A: the open document; B: %1\n").arg(bName_);
+    //: %1 is the file name of the database compared with
+    QString text = tr("A: the open document; B: %1\n").arg(bName_);
     text += QString::fromStdString(formatDiffSummary(diff_, false));
     for (const std::string& line : formatDiffHeader(diff_, *a_, *b_)) text += u'\n' + QString::fromStdString(line);
-    if (diff_.identical()) text += QStringLiteral("\nThe two hold the same records.");
+    if (diff_.identical()) text += tr("\nThe two hold the same records.");
     counts_->setText(text);
 }
 
@@ -423,11 +435,13 @@ void ComparisonView::showCurrent() {
     const Record* a = e->aIndex != kNoRecord ? &a_->records[e->aIndex] : nullptr;
     const Record* b = e->bIndex != kNoRecord ? &b_->records[e->bIndex] : nullptr;
     sideNames_[SideA]->setText(
-        a ? QStringLiteral("A: idx %1 (gid %2)").arg(e->aIndex).arg(QString::fromStdString(gidText(a->gid)))
-          : QStringLiteral("A: (not held)"));
+        //: %1 is the record index in A, %2 its gid
+        a ? tr("A: idx %1 (gid %2)").arg(e->aIndex).arg(QString::fromStdString(gidText(a->gid)))
+          : tr("A: (not held)"));
     sideNames_[SideB]->setText(
-        b ? QStringLiteral("B: idx %1 (gid %2)").arg(e->bIndex).arg(QString::fromStdString(gidText(b->gid)))
-          : QStringLiteral("B: (not held)"));
+        //: %1 is the record index in B, %2 its gid
+        b ? tr("B: idx %1 (gid %2)").arg(e->bIndex).arg(QString::fromStdString(gidText(b->gid)))
+          : tr("B: (not held)"));
     showRecords(a, b);
 }
 
@@ -449,8 +463,8 @@ void ComparisonView::showRecords(const Record* a, const Record* b) {
         if (r == nullptr) continue;
         bytes[s] = decodedPayload(*r);
         texts[AtomsPane][s] = r->typeLetter() == 'a' ? QString::fromStdString(atomsPaneText(bytes[s], atoms_))
-                                                     : QStringLiteral("(not an atom record)");
-        texts[TextPane][s] = r->typeLetter() == 't' ? textOf(bytes[s]) : QStringLiteral("(not a text record)");
+                                                     : tr("(not an atom record)");
+        texts[TextPane][s] = r->typeLetter() == 't' ? textOf(bytes[s]) : tr("(not a text record)");
         texts[HexPane][s] = QString::fromLatin1(hexDump(bytes[s], kHexLimit));
     }
     // A light marker with dark text, readable on light and dark themes alike.

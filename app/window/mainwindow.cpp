@@ -121,11 +121,11 @@ void MainWindow::buildUi() {
     buildFilterToolbar();
     buildTable();
     buildViewMenu();
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = new QAction(QIcon::fromTheme(QStringLiteral("help-about")), QStringLiteral("&About"), this);
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QAction* about = new QAction(QIcon::fromTheme(QStringLiteral("help-about")), tr("&About"), this);
     connect(about, &QAction::triggered, this, &MainWindow::onAbout);
     help->addAction(about);
-    QAction* aboutQt = new QAction(QStringLiteral("About &Qt"), this);
+    QAction* aboutQt = new QAction(tr("About &Qt"), this);
     connect(aboutQt, &QAction::triggered, qApp, &QApplication::aboutQt);
     help->addAction(aboutQt);
     buildPanes();
@@ -137,33 +137,33 @@ void MainWindow::buildFileMenu() {
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    QAction* open = makeAction(QStringLiteral("&Open..."), &MainWindow::onOpen);
+    QAction* open = makeAction(tr("&Open..."), &MainWindow::onOpen);
     open->setShortcut(QKeySequence::Open);
     open->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
-    QAction* save = makeAction(QStringLiteral("&Save"), &MainWindow::onSave);
+    QAction* save = makeAction(tr("&Save"), &MainWindow::onSave);
     save->setShortcut(QKeySequence::Save);
     save->setIcon(QIcon::fromTheme(QStringLiteral("document-save")));
-    QAction* saveAs = makeAction(QStringLiteral("Save &As..."), &MainWindow::onSaveAs);
+    QAction* saveAs = makeAction(tr("Save &As..."), &MainWindow::onSaveAs);
     saveAs->setShortcut(QKeySequence::SaveAs);
     saveAs->setIcon(QIcon::fromTheme(QStringLiteral("document-save-as")));
-    QAction* exportTable = makeAction(QStringLiteral("Export &table (CSV/JSON)..."), &MainWindow::onExportTable);
+    QAction* exportTable = makeAction(tr("Export &table (CSV/JSON)..."), &MainWindow::onExportTable);
     exportTable->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
-    QAction* saveAs40 = makeAction(QStringLiteral("Save As AOL &4.0 (down-convert)..."), &MainWindow::onSaveAs40);
-    QAction* exportRange = makeAction(QStringLiteral("Export re&cords to .idx..."), &MainWindow::onExportRange);
-    QAction* extract = makeAction(QStringLiteral("E&xtract records..."), &MainWindow::onExtractRecords);
-    QAction* exportSqlite = makeAction(QStringLiteral("Export as SQ&Lite..."), &MainWindow::onExportSqlite);
-    QAction* pack = makeAction(QStringLiteral("&Pack folder..."), &MainWindow::onPackFolder);
-    QAction* merge = makeAction(QStringLiteral("&Merge files into current..."), &MainWindow::onMerge);
-    QAction* harvest = makeAction(QStringLiteral("&Harvest newer DB into current..."), &MainWindow::onHarvest);
-    QAction* compare = makeAction(QStringLiteral("Compare &with..."), &MainWindow::onCompare);
-    QAction* quit = new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("&Quit"), this);
+    QAction* saveAs40 = makeAction(tr("Save As AOL &4.0 (down-convert)..."), &MainWindow::onSaveAs40);
+    QAction* exportRange = makeAction(tr("Export re&cords to .idx..."), &MainWindow::onExportRange);
+    QAction* extract = makeAction(tr("E&xtract records..."), &MainWindow::onExtractRecords);
+    QAction* exportSqlite = makeAction(tr("Export as SQ&Lite..."), &MainWindow::onExportSqlite);
+    QAction* pack = makeAction(tr("&Pack folder..."), &MainWindow::onPackFolder);
+    QAction* merge = makeAction(tr("&Merge files into current..."), &MainWindow::onMerge);
+    QAction* harvest = makeAction(tr("&Harvest newer DB into current..."), &MainWindow::onHarvest);
+    QAction* compare = makeAction(tr("Compare &with..."), &MainWindow::onCompare);
+    QAction* quit = new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), tr("&Quit"), this);
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(open);
     m_recentMenu =
-        file->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")), QStringLiteral("Open &Recent"));
+        file->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")), tr("Open &Recent"));
     rebuildRecentMenu();
     file->addAction(save);
     file->addAction(saveAs);
@@ -182,7 +182,7 @@ void MainWindow::buildFileMenu() {
 }
 
 void MainWindow::buildEditMenu() {
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     buildUndoActions(edit);
     auto add = [this, edit](const QString& text, void (MainWindow::*slot)()) {
         QAction* action = new QAction(text, this);
@@ -190,39 +190,40 @@ void MainWindow::buildEditMenu() {
         edit->addAction(action);
         return action;
     };
-    m_addAction = add(QStringLiteral("&Add record..."), &MainWindow::onAddRecord);
-    m_deleteAction = add(QStringLiteral("&Delete record"), &MainWindow::onDeleteRecord);
+    m_addAction = add(tr("&Add record..."), &MainWindow::onAddRecord);
+    m_deleteAction = add(tr("&Delete record"), &MainWindow::onDeleteRecord);
     edit->addSeparator();
-    m_singleRecordActions = {add(QStringLiteral("Edit &flags..."), &MainWindow::onEditFlags),
-                             add(QStringLiteral("Record &note..."), &MainWindow::onEditNote),
-                             add(QStringLiteral("Replace da&ta..."), &MainWindow::onReplaceData),
-                             add(QStringLiteral("&Export data..."), &MainWindow::onExportData)};
+    m_singleRecordActions = {add(tr("Edit &flags..."), &MainWindow::onEditFlags),
+                             add(tr("Record &note..."), &MainWindow::onEditNote),
+                             add(tr("Replace da&ta..."), &MainWindow::onReplaceData),
+                             add(tr("&Export data..."), &MainWindow::onExportData)};
     edit->addSeparator();
-    m_copyAction = add(QStringLiteral("&Copy rows"), &MainWindow::onCopyRows);
+    m_copyAction = add(tr("&Copy rows"), &MainWindow::onCopyRows);
     addPaneFindActions(edit);
 }
 
 void MainWindow::buildFilterToolbar() {
-    QToolBar* bar = addToolBar(QStringLiteral("Filter"));
+    QToolBar* bar = addToolBar(tr("Filter"));
     bar->setMovable(false);
-    auto* filterLabel = new QLabel(QStringLiteral("  Fi&lter: "), bar);
+    auto* filterLabel = new QLabel(tr("  Fi&lter: "), bar);
     bar->addWidget(filterLabel);
     m_filterEdit = new QLineEdit(bar);
     filterLabel->setBuddy(m_filterEdit);
     m_filterEdit->setPlaceholderText(
-        QStringLiteral("search: text, gid dec/0xhex, type, note, bytes (\"8c 16\"), atom #"));
+        tr("search: text, gid dec/0xhex, type, note, bytes (\"8c 16\"), atom #"));
     m_filterEdit->setClearButtonEnabled(true);
     m_filterEdit->setMaximumWidth(260);
     passIdleUndoKeysOn(m_filterEdit);
     bar->addWidget(m_filterEdit);
-    auto* typeLabel = new QLabel(QStringLiteral("  T&ype: "), bar);
+    auto* typeLabel = new QLabel(tr("  T&ype: "), bar);
     bar->addWidget(typeLabel);
     m_typeCombo = new QComboBox(bar);
     typeLabel->setBuddy(m_typeCombo);
-    const std::pair<const char*, char> types[] = {{"all", 0},         {"atoms (a)", 'a'},  {"picture (p)", 'p'},
-                                                  {"text (t)", 't'},  {"binary (b)", 'b'}, {"list (l)", 'l'}};
+    const std::pair<const char*, char> types[] = {{QT_TR_NOOP("all"), 0},        {QT_TR_NOOP("atoms (a)"), 'a'},
+                                                  {QT_TR_NOOP("picture (p)"), 'p'}, {QT_TR_NOOP("text (t)"), 't'},
+                                                  {QT_TR_NOOP("binary (b)"), 'b'},  {QT_TR_NOOP("list (l)"), 'l'}};
     for (const auto& [text, letter] : types)
-        m_typeCombo->addItem(QIcon(), QString::fromLatin1(text), QVariant::fromValue(QChar::fromLatin1(letter)));
+        m_typeCombo->addItem(QIcon(), tr(text), QVariant::fromValue(QChar::fromLatin1(letter)));
     m_typeCombo->setCurrentIndex(0);
     bar->addWidget(m_typeCombo);
     connect(m_filterEdit, &QLineEdit::textChanged, this, &MainWindow::onFilterChanged);
@@ -276,8 +277,8 @@ void MainWindow::buildTable() {
 }
 
 void MainWindow::buildViewMenu() {
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    QMenu* sort = view->addMenu(QStringLiteral("&Sort"));
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QMenu* sort = view->addMenu(tr("&Sort"));
     m_sortGroup = new QActionGroup(this);
     // At most one item is checked: none when the order in force has no item of its own.
     m_sortGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -294,21 +295,22 @@ void MainWindow::buildViewMenu() {
         });
         return action;
     };
-    m_sortNatural = addSort(QStringLiteral("&Natural (file) order"), -1, Qt::AscendingOrder, true);
+    m_sortNatural = addSort(tr("&Natural (file) order"), -1, Qt::AscendingOrder, true);
     m_sortNatural->setChecked(true);
     sort->addSeparator();
-    m_sortType = addSort(QStringLiteral("By &type"), RecordTableModel::ColType, Qt::AscendingOrder, true);
-    m_sortGid = addSort(QStringLiteral("By &GID"), RecordTableModel::ColGid, Qt::AscendingOrder, false);
+    m_sortType = addSort(tr("By &type"), RecordTableModel::ColType, Qt::AscendingOrder, true);
+    m_sortGid = addSort(tr("By &GID"), RecordTableModel::ColGid, Qt::AscendingOrder, false);
     m_sortGidDesc =
-        addSort(QStringLiteral("By GID &descending"), RecordTableModel::ColGid, Qt::DescendingOrder, false);
+        addSort(tr("By GID &descending"), RecordTableModel::ColGid, Qt::DescendingOrder, false);
     m_sortLength =
-        addSort(QStringLiteral("By &length (largest)"), RecordTableModel::ColLength, Qt::DescendingOrder, false);
-    m_sortNote = addSort(QStringLiteral("By n&ote"), RecordTableModel::ColNote, Qt::AscendingOrder, false);
+        addSort(tr("By &length (largest)"), RecordTableModel::ColLength, Qt::DescendingOrder, false);
+    m_sortNote = addSort(tr("By n&ote"), RecordTableModel::ColNote, Qt::AscendingOrder, false);
 
-    QMenu* typeFirst = sort->addMenu(QStringLiteral("Type &first"));
+    QMenu* typeFirst = sort->addMenu(tr("Type &first"));
     for (char letter : {'a', 'p', 't', 'b', 'l'}) {
         const QString name = QString::fromStdString(typeName(static_cast<std::uint8_t>(letter)));
-        QAction* action = new QAction(QStringLiteral("By %1 first").arg(name), this);
+        //: Sort menu item: %1 is a record type name (atoms, picture, ...)
+        QAction* action = new QAction(tr("By %1 first").arg(name), this);
         typeFirst->addAction(action);
         connect(action, &QAction::triggered, this, [this, letter] {
             m_model->setTypeFirst(static_cast<std::uint8_t>(letter));
@@ -321,16 +323,16 @@ void MainWindow::buildViewMenu() {
 
     view->addSeparator();
     QAction* focusFilter =
-        new QAction(QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("&Filter records"), this);
+        new QAction(QIcon::fromTheme(QStringLiteral("edit-find")), tr("&Filter records"), this);
     focusFilter->setShortcut(QKeySequence::Find);
     connect(focusFilter, &QAction::triggered, this, &MainWindow::onFocusFilter);
     view->addAction(focusFilter);
-    QAction* goTo = new QAction(QIcon::fromTheme(QStringLiteral("go-jump")), QStringLiteral("&Go to record..."), this);
+    QAction* goTo = new QAction(QIcon::fromTheme(QStringLiteral("go-jump")), tr("&Go to record..."), this);
     goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(goTo, &QAction::triggered, this, &MainWindow::onGoToRecord);
     view->addAction(goTo);
     QAction* issues =
-        new QAction(QIcon::fromTheme(QStringLiteral("dialog-warning")), QStringLiteral("Reader &issues..."), this);
+        new QAction(QIcon::fromTheme(QStringLiteral("dialog-warning")), tr("Reader &issues..."), this);
     connect(issues, &QAction::triggered, this, &MainWindow::onReaderIssues);
     view->addAction(issues);
     view->addSeparator();
@@ -338,18 +340,18 @@ void MainWindow::buildViewMenu() {
 
     // Zoom from the keyboard and the menu, as Ctrl+wheel zooms over the shown tab.
     view->addSeparator();
-    QAction* zoomIn = view->addAction(QIcon::fromTheme(QStringLiteral("zoom-in")), QStringLiteral("&Zoom In"));
+    QAction* zoomIn = view->addAction(QIcon::fromTheme(QStringLiteral("zoom-in")), tr("&Zoom In"));
     zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     connect(zoomIn, &QAction::triggered, this, [this] { zoomShownTab(1); });
-    QAction* zoomOut = view->addAction(QIcon::fromTheme(QStringLiteral("zoom-out")), QStringLiteral("Zoom &Out"));
+    QAction* zoomOut = view->addAction(QIcon::fromTheme(QStringLiteral("zoom-out")), tr("Zoom &Out"));
     zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     connect(zoomOut, &QAction::triggered, this, [this] { zoomShownTab(-1); });
     QAction* actualSize =
-        view->addAction(QIcon::fromTheme(QStringLiteral("zoom-original")), QStringLiteral("&Actual Size"));
+        view->addAction(QIcon::fromTheme(QStringLiteral("zoom-original")), tr("&Actual Size"));
     actualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     connect(actualSize, &QAction::triggered, this, &MainWindow::resetZoom);
     // Each selection starts at 100% unless this is on; kept in the settings, off at first.
-    QAction* fit = view->addAction(QStringLiteral("Fit &Pictures to Window"));
+    QAction* fit = view->addAction(tr("Fit &Pictures to Window"));
     fit->setObjectName(QStringLiteral("fitPicturesAction"));
     fit->setCheckable(true);
     fit->setChecked(openSettings()->value(QStringLiteral("view/fitPictures"), false).toBool());
@@ -395,7 +397,7 @@ void MainWindow::buildPanes() {
     m_tabWidget = new QTabWidget(this);
     m_atomsPane = makePane();
     m_imageScroll = new PicturePane(this);
-    m_imageLabel = new PictureView(QStringLiteral("(no image)"), m_imageScroll);
+    m_imageLabel = new PictureView(tr("(no image)"), m_imageScroll);
     m_imageLabel->setAlignment(Qt::AlignCenter);
     m_imageLabel->setTextFormat(Qt::PlainText);
     m_imageScroll->setWidget(m_imageLabel);
@@ -403,10 +405,10 @@ void MainWindow::buildPanes() {
     m_imageScroll->setWidgetResizable(false);
     m_textPane = makePane();
     m_hexPane = makePane();
-    m_tabWidget->addTab(m_atomsPane, QStringLiteral("Atoms"));
-    m_tabWidget->addTab(m_imageScroll, QStringLiteral("Image"));
-    m_tabWidget->addTab(m_textPane, QStringLiteral("Text"));
-    m_tabWidget->addTab(m_hexPane, QStringLiteral("Hex"));
+    m_tabWidget->addTab(m_atomsPane, tr("Atoms"));
+    m_tabWidget->addTab(m_imageScroll, tr("Image"));
+    m_tabWidget->addTab(m_textPane, tr("Text"));
+    m_tabWidget->addTab(m_hexPane, tr("Hex"));
 
     m_imageScroll->viewport()->installEventFilter(this);
     m_atomsPane->viewport()->installEventFilter(this);
@@ -441,7 +443,7 @@ void MainWindow::buildPanes() {
     });
 
     // It names the open file, which may look like markup: StatusText shows plain text.
-    m_statusLabel = new StatusText(QStringLiteral("No file loaded."), this);
+    m_statusLabel = new StatusText(tr("No file loaded."), this);
     statusBar()->addWidget(m_statusLabel, 0);
     buildKeyboardAccess();
 }
@@ -450,8 +452,9 @@ void MainWindow::installWindowIcon() { setWindowIcon(QIcon(QPixmap::fromImage(wi
 
 void MainWindow::onAbout() {
     m_prompter->about(
-        QStringLiteral("About Tallowmere"),
-        QStringLiteral("Tallowmere %1\n\nEdits and inspects AOL client record databases (AOLDB-25 files such as "
+        tr("About Tallowmere"),
+        //: %1 is the program's version, %2 the version of Qt
+        tr("Tallowmere %1\n\nEdits and inspects AOL client record databases (AOLDB-25 files such as "
                        "main.idx).\n\nCopyright \u00a9 The Tallowmere developers\nLicence: MIT\n\nBuilt with Qt %2.")
             .arg(QStringLiteral(TALLOWMERE_VERSION), QString::fromLatin1(qVersion())));
 }
@@ -557,11 +560,11 @@ void MainWindow::rebuildRecentMenu() {
         connect(action, &QAction::triggered, this, [this, path] { onOpenRecent(path); });
     }
     if (files.isEmpty()) {
-        m_recentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        m_recentMenu->addAction(tr("(none)"))->setEnabled(false);
         return;
     }
     m_recentMenu->addSeparator();
-    QAction* clear = m_recentMenu->addAction(QStringLiteral("&Clear list"));
+    QAction* clear = m_recentMenu->addAction(tr("&Clear list"));
     connect(clear, &QAction::triggered, this, [this] {
         clearRecentFiles();
         rebuildRecentMenu();
@@ -635,7 +638,8 @@ bool MainWindow::revealRecord(int recordIndex) {
             m_typeCombo->setCurrentIndex(0);
         }
         onFilterChanged();
-        showStatus(QStringLiteral("The filter was cleared to show record %1.").arg(recordIndex), 6000);
+        //: %1 is a record index
+        showStatus(tr("The filter was cleared to show record %1.").arg(recordIndex), 6000);
     }
     selectRecord(recordIndex);
     m_tableView->scrollTo(m_tableView->currentIndex(), QAbstractItemView::PositionAtCenter);
@@ -643,15 +647,16 @@ bool MainWindow::revealRecord(int recordIndex) {
 }
 
 void MainWindow::onGoToRecord() {
-    const QString title = QStringLiteral("Go to record");
+    const QString title = tr("Go to record");
     if (!m_database.valid) {
-        m_prompter->information(title, QStringLiteral("Open a database first."));
+        m_prompter->information(title, tr("Open a database first."));
         return;
     }
     const qsizetype count = static_cast<qsizetype>(m_database.records.size());
     bool ok = false;
     const QString answer =
-        m_prompter->text(title, QStringLiteral("Record index (0 to %1), or gid as 0x followed by hex digits:")
+        //: %1 is the highest record index; keep 0x
+        m_prompter->text(title, tr("Record index (0 to %1), or gid as 0x followed by hex digits:")
                                     .arg(count - 1),
                          QString(), &ok)
             .trimmed();
@@ -661,31 +666,38 @@ void MainWindow::onGoToRecord() {
         bool isHex = false;
         const uint gid = answer.mid(2).toUInt(&isHex, 16);
         const std::int64_t index = isHex ? findRecordByGid(m_database, gid) : -1;
-        if (!isHex) m_prompter->warning(title, QStringLiteral("Not a gid: ") + answer);
+        if (!isHex) m_prompter->warning(title,
+            //: %1 is what the user typed
+            tr("Not a gid: %1").arg(answer));
         else if (index < 0)
             m_prompter->warning(title,
-                                QStringLiteral("No record has gid %1.").arg(QString::fromStdString(gidText(gid))));
+                                //: %1 is a gid in hex
+                                tr("No record has gid %1.").arg(QString::fromStdString(gidText(gid))));
         else revealRecord(static_cast<int>(index));
         return;
     }
     bool isNumber = false;
     const qlonglong index = answer.toLongLong(&isNumber, 10);
-    if (!isNumber) m_prompter->warning(title, QStringLiteral("Not a record index or a gid: ") + answer);
+    if (!isNumber) m_prompter->warning(title,
+                                   //: %1 is what the user typed
+                                   tr("Not a record index or a gid: %1").arg(answer));
     else if (index < 0 || index >= count)
-        m_prompter->warning(title, QStringLiteral("No record %1: the database has %2 records.").arg(index).arg(count));
+        //: %1 is the index asked for, %2 the number of records
+        m_prompter->warning(title, tr("No record %1: the database has %2 records.").arg(index).arg(count));
     else revealRecord(static_cast<int>(index));
 }
 
 void MainWindow::onReaderIssues() {
     if (!m_database.valid) {
-        m_prompter->information(QStringLiteral("Reader issues"), QStringLiteral("Open a database first."));
+        m_prompter->information(tr("Reader issues"), tr("Open a database first."));
         return;
     }
     if (m_issuesDialog == nullptr) {
         m_issuesDialog = new ReaderIssuesDialog(this);
         connect(m_issuesDialog, &ReaderIssuesDialog::issueChosen, this, [this](quint64 filePos) {
             const int index = recordAtOrAfter(m_database, filePos);
-            if (index < 0) showStatus(QStringLiteral("No record starts at or after position %1.").arg(filePos), 6000);
+            //: %1 is a byte position in the file
+            if (index < 0) showStatus(tr("No record starts at or after position %1.").arg(filePos), 6000);
             else revealRecord(index);
         });
     }
@@ -698,31 +710,35 @@ void MainWindow::onReaderIssues() {
 // ---- Exporting the table ----
 
 void MainWindow::onExportTable() {
-    const QString title = QStringLiteral("Export table");
+    const QString title = tr("Export table");
     if (!m_database.valid) {
-        m_prompter->information(title, QStringLiteral("Open a database first."));
+        m_prompter->information(title, tr("Open a database first."));
         return;
     }
     const QFileInfo current(m_filePath);
     const QString folder = lastFolder().isEmpty() ? current.absolutePath() : lastFolder();
     const QString path = m_prompter->saveFileName(
         title, QDir(folder).filePath(current.completeBaseName() + QStringLiteral("-table.csv")),
-        QStringLiteral("CSV files (*.csv);;JSON files (*.json);;All files (*)"));
+        tr("CSV files (*.csv);;JSON files (*.json);;All files (*)"));
     if (path.isEmpty()) return;
 
     const bool json = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
     const TableSnapshot table = snapshotTable(*m_model, *m_proxy, m_tableView->horizontalHeader());
     const bool written =
-        runBusy(this, QStringLiteral("Exporting %1\u2026").arg(shownFileName(QFileInfo(path).fileName())), [&] {
+        //: %1 is a file name
+        runBusy(this, tr("Exporting %1\u2026").arg(shownFileName(QFileInfo(path).fileName())), [&] {
             const QByteArray bytes = json ? snapshotAsJson(table) : snapshotAsCsv(table);
             QSaveFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
         });
     if (!written) {
-        m_prompter->critical(QStringLiteral("Export failed"), QStringLiteral("Could not write ") + path);
+        m_prompter->critical(tr("Export failed"),
+                             //: %1 is a file path
+                             tr("Could not write %1").arg(path));
         return;
     }
-    showStatus(QStringLiteral("Exported %1 rows to ").arg(m_proxy->rowCount()) + QFileInfo(path).fileName(), 6000);
+    //: %1 is a number of rows, %2 a file name
+    showStatus(tr("Exported %1 rows to %2").arg(m_proxy->rowCount()).arg(QFileInfo(path).fileName()), 6000);
 }
 
 }  // namespace tallow

@@ -8,6 +8,7 @@
 #include "app/window/undocommands.h"
 #include "core/reader.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSplitter>
 #include <QTimer>
@@ -17,7 +18,7 @@ namespace tallow {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Compare");
+QString compareTitle() { return QCoreApplication::translate("tallow::MainWindow", "Compare"); }
 
 // One record of the document given B's state, by the merge's rules for a later input that wins:
 // a record both hold is overwritten in place with every field and the payload of B's; a record
@@ -68,7 +69,8 @@ private:
             entry.aIndex != kNoRecord ? db.records[entry.aIndex].gid : other.records[entry.bIndex].gid;
         const int index =
             entry.kind == DiffKind::Added ? static_cast<int>(db.records.size()) : static_cast<int>(entry.aIndex);
-        return QStringLiteral("Take B's version of ") + recordName(index, gid);
+        //: Undo step: %1 names a record
+        return QCoreApplication::translate("tallow::MainWindow", "Take B's version of %1").arg(recordName(index, gid));
     }
 
     DiffKind kind_;
@@ -80,18 +82,19 @@ private:
 
 void MainWindow::onCompare() {
     if (!m_database.valid) {
-        m_prompter->information(kTitle, QStringLiteral("Open a database first."));
+        m_prompter->information(compareTitle(), tr("Open a database first."));
         return;
     }
-    const QString path = m_prompter->openFileName(QStringLiteral("Choose a database to compare with"), QString(),
-                                                  QStringLiteral("AOL databases (*.idx);;All files (*)"));
+    const QString path = m_prompter->openFileName(tr("Choose a database to compare with"), QString(),
+                                                  tr("AOL databases (*.idx);;All files (*)"));
     if (path.isEmpty()) return;
     const QString name = shownFileName(QFileInfo(path).fileName());
-    auto other = std::make_shared<Database>(runBusy(this, QStringLiteral("Reading %1\u2026").arg(name), [&path] {
+    //: %1 is a file name
+    auto other = std::make_shared<Database>(runBusy(this, tr("Reading %1\u2026").arg(name), [&path] {
         return loadDatabase(fileNameBytes(path).toStdString());
     }));
     if (!other->valid) {
-        m_prompter->critical(kTitle,
+        m_prompter->critical(compareTitle(),
                              fileProblemText(shownFileName(path), shownFileName(fileNameFromBytes(other->error))));
         return;
     }
@@ -100,7 +103,8 @@ void MainWindow::onCompare() {
 
 void MainWindow::compareWith(std::shared_ptr<const Database> other, const QString& name) {
     const Database& b = *other;
-    DatabaseDiff diff = runCancellableBusy(this, kTitle, QStringLiteral("Comparing with %1\u2026").arg(name),
+    //: %1 is a file name
+    DatabaseDiff diff = runCancellableBusy(this, compareTitle(), tr("Comparing with %1\u2026").arg(name),
                                            [&](const BusyProgressFn& progress) {
                                                DiffOptions options;
                                                options.progress = progress;
@@ -112,7 +116,7 @@ void MainWindow::compareWith(std::shared_ptr<const Database> other, const QStrin
     }
     if (!diff.error.empty()) {
         closeComparison();
-        m_prompter->critical(kTitle, QString::fromStdString(diff.error));
+        m_prompter->critical(compareTitle(), QString::fromStdString(diff.error));
         return;
     }
     if (m_comparison == nullptr) {
@@ -129,7 +133,8 @@ void MainWindow::compareWith(std::shared_ptr<const Database> other, const QStrin
     }
     m_comparison->setComparison(&m_database, std::move(other), name, std::move(diff));
     m_comparison->show();
-    showStatus(QStringLiteral("Compared with %1").arg(name), 5000);
+    //: %1 is a file name
+    showStatus(tr("Compared with %1").arg(name), 5000);
 }
 
 void MainWindow::compareAgainLater() {

@@ -37,11 +37,12 @@ bool MainWindow::confirmOverwriteOfChangedFile(const QString& path, bool& saveAs
     saveAs = false;
     if (!fileChangedSince(fileNameBytes(path).toStdString(), m_diskStamp)) return true;
     const auto answer = m_prompter->choice(
-        QStringLiteral("Save"),
-        QStringLiteral("%1 was changed by another program after it was opened here.").arg(shownFileName(path)),
-        {{QMessageBox::Yes, QStringLiteral("Overwrite")},
-         {QMessageBox::Save, QStringLiteral("Save As\u2026")},
-         {QMessageBox::Cancel, QStringLiteral("Cancel")}},
+        tr("Save"),
+        //: %1 is a file name
+        tr("%1 was changed by another program after it was opened here.").arg(shownFileName(path)),
+        {{QMessageBox::Yes, tr("Overwrite")},
+         {QMessageBox::Save, tr("Save As\u2026")},
+         {QMessageBox::Cancel, tr("Cancel")}},
         QMessageBox::Cancel);
     saveAs = answer == QMessageBox::Save;
     return answer == QMessageBox::Yes;
@@ -109,7 +110,8 @@ void MainWindow::checkOpenFileOnDisk() {
     m_reportedStamp = now;
     const QString name = shownFileName(QFileInfo(m_filePath).fileName());
     if (!now.exists) {
-        showStatus(QStringLiteral("%1 was removed or renamed by another program.").arg(name), 8000);
+        //: %1 is a file name
+        showStatus(tr("%1 was removed or renamed by another program.").arg(name), 8000);
         return;
     }
     if (m_modified) {
@@ -117,7 +119,8 @@ void MainWindow::checkOpenFileOnDisk() {
         return;
     }
     if (reloadFromDisk())
-        showStatus(QStringLiteral("%1 was changed by another program and has been read again.").arg(name), 8000);
+        //: %1 is a file name
+        showStatus(tr("%1 was changed by another program and has been read again.").arg(name), 8000);
 }
 
 bool MainWindow::reloadFromDisk() {
@@ -130,7 +133,8 @@ bool MainWindow::reloadFromDisk() {
     LoadedDocument loaded = loadDocument(m_filePath);
     if (!loaded.database.valid) {
         // Perhaps still being written: the next change is looked at again.
-        showStatus(QStringLiteral("%1 was changed by another program and could not be read again: %2")
+        //: %1 is a file name, %2 the reason the system gave
+        showStatus(tr("%1 was changed by another program and could not be read again: %2")
                        .arg(shownFileName(QFileInfo(m_filePath).fileName()),
                             shownFileName(fileNameFromBytes(loaded.database.error))),
                    8000);
@@ -142,13 +146,15 @@ bool MainWindow::reloadFromDisk() {
 
 void MainWindow::onReloadChangedFile() {
     const auto answer = m_prompter->question(
-        QStringLiteral("Reload"),
-        QStringLiteral("Discard your unsaved edits and read %1 again as the other program left it?")
+        tr("Reload"),
+        //: %1 is a file name
+        tr("Discard your unsaved edits and read %1 again as the other program left it?")
             .arg(shownFileName(QFileInfo(m_filePath).fileName())),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     if (reloadFromDisk())
-        showStatus(QStringLiteral("Read %1 again; your edits were discarded.")
+        //: %1 is a file name
+        showStatus(tr("Read %1 again; your edits were discarded.")
                        .arg(shownFileName(QFileInfo(m_filePath).fileName())),
                    8000);
 }
@@ -160,20 +166,20 @@ QWidget* MainWindow::buildChangedOnDiskBar() {
     m_changedBar->setAutoFillBackground(true);
     m_changedBar->setBackgroundRole(QPalette::ToolTipBase);
     m_changedBar->setForegroundRole(QPalette::ToolTipText);
-    m_changedBar->setAccessibleName(QStringLiteral("File changed on disk"));
+    m_changedBar->setAccessibleName(tr("File changed on disk"));
 
     auto* icon = new QLabel(m_changedBar);
     const int size = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size, size));
-    auto* text = new QLabel(QStringLiteral("The file was changed by another program."), m_changedBar);
+    auto* text = new QLabel(tr("The file was changed by another program."), m_changedBar);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    auto* reload = new QPushButton(QStringLiteral("&Reload"), m_changedBar);
+    auto* reload = new QPushButton(tr("&Reload"), m_changedBar);
     reload->setObjectName(QStringLiteral("reloadChangedFile"));
-    reload->setAccessibleDescription(QStringLiteral("Read the file again, discarding the unsaved edits"));
-    auto* keep = new QPushButton(QStringLiteral("&Keep mine"), m_changedBar);
+    reload->setAccessibleDescription(tr("Read the file again, discarding the unsaved edits"));
+    auto* keep = new QPushButton(tr("&Keep mine"), m_changedBar);
     keep->setObjectName(QStringLiteral("keepMine"));
-    keep->setAccessibleDescription(QStringLiteral("Go on with the edits here; saving will ask before it overwrites"));
+    keep->setAccessibleDescription(tr("Go on with the edits here; saving will ask before it overwrites"));
     connect(reload, &QPushButton::clicked, this, &MainWindow::onReloadChangedFile);
     connect(keep, &QPushButton::clicked, this, &MainWindow::hideChangedOnDiskBar);
 

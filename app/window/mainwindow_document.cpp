@@ -45,8 +45,9 @@ bool MainWindow::openDatabase(const QString& path) {
         }
         // Only a name from the command line can begin with '-': most likely a mistyped switch.
         if (path.startsWith(QLatin1Char('-')))
-            text += QStringLiteral("\nNot a known option. To open a file of this name, use ./%1.").arg(shownFileName(path));
-        m_prompter->warning(QStringLiteral("Open failed"), text);
+            //: %1 is the file name given on the command line, which starts with a dash
+            text += tr("\nNot a known option. To open a file of this name, use ./%1.").arg(shownFileName(path));
+        m_prompter->warning(tr("Open failed"), text);
         return false;
     }
     adoptDocument(path, std::move(loaded));
@@ -63,7 +64,8 @@ bool MainWindow::openDatabase(const QString& path) {
 MainWindow::LoadedDocument MainWindow::loadDocument(const QString& path) {
     // The system gets the name's bytes as the user gave them. The stamp is taken first, so
     // that a change made while the file is read shows as a change.
-    return runBusy(this, QStringLiteral("Opening %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
+    //: %1 is a file name
+    return runBusy(this, tr("Opening %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
                    [&path] {
                        const std::string name = fileNameBytes(path).toStdString();
                        LoadedDocument result;
@@ -116,22 +118,22 @@ void MainWindow::clearPanes() {
     m_zoomFactor = 1.0;
     m_decoderMessage.clear();
     m_imageLabel->setToolTip(QString());
-    m_imageLabel->setText(QStringLiteral("(no image)"));
+    m_imageLabel->setText(tr("(no image)"));
     m_imageLabel->setPreview(QImage());
     refreshPicture();
 }
 
 void MainWindow::onOpen() {
     if (!confirmUnsavedChanges()) return;
-    const QString path = m_prompter->openFileName(QStringLiteral("Open AOL database"), lastFolder(),
-                                                  QStringLiteral("AOL databases (*.idx *.ind main.* MAIN.*);;All files (*)"));
+    const QString path = m_prompter->openFileName(tr("Open AOL database"), lastFolder(),
+                                                  tr("AOL databases (*.idx *.ind main.* MAIN.*);;All files (*)"));
     if (!path.isEmpty()) openDatabase(path);
 }
 
 bool MainWindow::confirmUnsavedChanges() {
     if (!m_modified) return true;
     const auto answer = m_prompter->question(
-        QStringLiteral("Unsaved changes"), QStringLiteral("This database has unsaved edits. Save before continuing?"),
+        tr("Unsaved changes"), tr("This database has unsaved edits. Save before continuing?"),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     switch (answer) {
     case QMessageBox::Save:
@@ -165,8 +167,8 @@ void MainWindow::onSaveAs() {
 }
 
 bool MainWindow::saveAsChosenFile() {
-    const QString path = m_prompter->saveFileName(QStringLiteral("Save AOL database as"), m_filePath,
-                                                  QStringLiteral("AOL databases (*.idx);;All files (*)"));
+    const QString path = m_prompter->saveFileName(tr("Save AOL database as"), m_filePath,
+                                                  tr("AOL databases (*.idx);;All files (*)"));
     return !path.isEmpty() && saveTo(path);
 }
 
@@ -181,12 +183,13 @@ bool MainWindow::saveTo(const QString& path) {
     // At a new place the notes go with the database, and the target's own sidecar is kept
     // beside its backup instead of being left to describe what it no longer holds.
     const DatabaseSave saved =
-        runBusy(this, QStringLiteral("Saving %1\u2026").arg(shownFileName(QFileInfo(path).fileName())), [&] {
+        //: %1 is a file name
+        runBusy(this, tr("Saving %1\u2026").arg(shownFileName(QFileInfo(path).fileName())), [&] {
             return samePath ? saveDatabaseKeepingNotes(m_database, path)
                             : saveDatabaseWithNotes(m_database, path, &m_notes);
         });
     if (!saved.ok) {
-        m_prompter->critical(QStringLiteral("Save failed"), couldNotWriteText(path, saved.error));
+        m_prompter->critical(tr("Save failed"), couldNotWriteText(path, saved.error));
         return false;
     }
     m_filePath = path;
@@ -204,9 +207,13 @@ bool MainWindow::saveTo(const QString& path) {
             warnNotesNotWritten(notesPathFor(path), saved.notesError);
         }
     }
-    QString message = QStringLiteral("Saved ") + QFileInfo(path).fileName();
+    QString message =
+        //: %1 is a file name
+        tr("Saved %1").arg(QFileInfo(path).fileName());
     if (!saved.backupPath.isEmpty())
-        message += QStringLiteral("  (backup: ") + QFileInfo(saved.backupPath).fileName() + QStringLiteral(")");
+        message +=
+            //: %1 is the backup's file name
+            tr("  (backup: %1)").arg(QFileInfo(saved.backupPath).fileName());
     showStatus(message, 6000);
     return true;
 }
@@ -214,8 +221,9 @@ bool MainWindow::saveTo(const QString& path) {
 void MainWindow::updateTitle(bool modified) {
     m_modified = modified;
     const QString name =
-        m_filePath.isEmpty() ? QStringLiteral("(no file)") : shownFileName(QFileInfo(m_filePath).fileName());
-    setWindowTitle(QStringLiteral("%1%2 - Tallowmere").arg(modified ? QStringLiteral("*") : QString(), name));
+        m_filePath.isEmpty() ? tr("(no file)") : shownFileName(QFileInfo(m_filePath).fileName());
+    //: Window title: %1 is * while there are unsaved edits, %2 the file name
+    setWindowTitle(tr("%1%2 - Tallowmere").arg(modified ? QStringLiteral("*") : QString(), name));
     updateTaskbarBadge();
 }
 
@@ -272,7 +280,8 @@ bool MainWindow::applyNoteChange(std::uint32_t gid, const std::optional<QString>
             const std::int64_t index = findRecordByGid(m_database, gid);
             const QString record = index >= 0 ? recordName(static_cast<int>(index), gid)
                                               : QStringLiteral("gid 0x") + QString::fromStdString(gidHex8(gid));
-            showStatus(QStringLiteral("%1 left the note of %2 as it is: it was changed in %3 after this window wrote it.")
+            //: %1 is Undo or Redo, %2 names a record, %3 the notes file
+            showStatus(tr("%1 left the note of %2 as it is: it was changed in %3 after this window wrote it.")
                            .arg(stepName, record, shownFileName(QFileInfo(sidecar).fileName())),
                        8000);
             return false;
@@ -300,12 +309,12 @@ bool MainWindow::applyNoteChange(std::uint32_t gid, const std::optional<QString>
 }
 
 void MainWindow::warnNotesNotWritten(const QString& sidecar, const QString& reason, const QString& consequence) {
-    const QString why = reason.isEmpty() ? QStringLiteral("The system gave no reason.") : reason;
+    const QString why = reason.isEmpty() ? tr("The system gave no reason.") : reason;
     const QString after = !consequence.isEmpty()
                               ? consequence
-                              : QStringLiteral("The notes stay in this window and are written with the next note "
+                              : tr("The notes stay in this window and are written with the next note "
                                                "change that can be saved.");
-    m_prompter->warning(QStringLiteral("Notes not saved"),
+    m_prompter->warning(tr("Notes not saved"),
                         couldNotWriteText(shownFileName(sidecar), why) + QStringLiteral("\n\n") + after);
 }
 
@@ -324,19 +333,20 @@ void MainWindow::onEditNote() {
         fileName = fileName.left(kShownNameMax / 2 - 1) + QChar(0x2026) + fileName.right(kShownNameMax / 2);
     fileName.replace(QLatin1Char('&'), QStringLiteral("&&"));
     const QString label =
-        QStringLiteral("&Note for record %1 (kept in %2, searchable from the Filter box; empty removes the note):")
+        //: %1 names a record, %2 is the notes file; keep one & as the access key
+        tr("&Note for record %1 (kept in %2, searchable from the Filter box; empty removes the note):")
             .arg(recordName(index, gid), fileName);
     QString answer = current;
     for (;;) {
         bool ok = false;
-        answer = m_prompter->multiLineText(QStringLiteral("Record note"), label, answer, &ok);
+        answer = m_prompter->multiLineText(tr("Record note"), label, answer, &ok);
         if (!ok) return;
         // The notes file writes a line break as a backslash and n, and reads that pair back
         // as a line break whoever wrote it: a typed one would not come back as typed.
         if (!answer.contains(QStringLiteral("\\n"))) break;
         const auto keep = m_prompter->question(
-            QStringLiteral("Record note"),
-            QStringLiteral("The note contains a backslash followed by n (\\n). The notes file reads that pair as a "
+            tr("Record note"),
+            tr("The note contains a backslash followed by n (\\n). The notes file reads that pair as a "
                            "line break, so after the database is reopened the note will show a line break there "
                            "instead.\n\nSave the note as it is?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -359,8 +369,9 @@ void MainWindow::onEditNote() {
 void MainWindow::onRevertToSaved() {
     if (m_filePath.isEmpty() || !m_modified) return;
     const auto answer = m_prompter->question(
-        QStringLiteral("Revert to Saved"),
-        QStringLiteral("Discard all unsaved changes and reload %1 from disk?").arg(QFileInfo(m_filePath).fileName()),
+        tr("Revert to Saved"),
+        //: %1 is a file name
+        tr("Discard all unsaved changes and reload %1 from disk?").arg(QFileInfo(m_filePath).fileName()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) openDatabase(m_filePath);
 }

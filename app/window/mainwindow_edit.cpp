@@ -11,6 +11,7 @@
 #include "core/vocabulary.h"
 #include "core/writer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -35,7 +36,7 @@ namespace tallow {
 
 namespace {
 
-const QString kAllDatabasesFilter = QStringLiteral("AOL databases (*.idx);;All files (*)");
+QString allDatabasesFilter() { return QCoreApplication::translate("tallow::MainWindow", "AOL databases (*.idx);;All files (*)"); }
 
 // A record's length is 32 bits: no payload is longer.
 constexpr std::uint64_t kLargestPayload = std::numeric_limits<std::uint32_t>::max();
@@ -51,7 +52,7 @@ struct DataFileRead {
 // are refused before anything is read. Runs off the window's thread.
 DataFileRead readDataFile(const QString& path) {
     const std::string name = fileNameBytes(path).toStdString();
-    const QString notAFile = QStringLiteral("It is not a regular file (a device, a pipe or a socket), "
+    const QString notAFile = QCoreApplication::translate("tallow::MainWindow", "It is not a regular file (a device, a pipe or a socket), "
                                             "so it cannot be a record's data.");
 #ifndef _WIN32
     // Opened without blocking, so a pipe that nobody writes does not hold the open.
@@ -74,18 +75,21 @@ DataFileRead readDataFile(const QString& path) {
     case ReadFailure::NotRegular:
         return {std::nullopt, notAFile};
     case ReadFailure::TooLarge:
-        return {std::nullopt, QStringLiteral("It is larger than a record can hold (%1 bytes).").arg(kLargestPayload)};
+        //: %1 is the largest payload size in bytes
+        return {std::nullopt, QCoreApplication::translate("tallow::MainWindow", "It is larger than a record can hold (%1 bytes).").arg(kLargestPayload)};
     case ReadFailure::OutOfMemory:
-        return {std::nullopt, QStringLiteral("There is not enough memory to read it.")};
+        return {std::nullopt, QCoreApplication::translate("tallow::MainWindow", "There is not enough memory to read it.")};
     default:
         break;
     }
-    return {std::nullopt, error.empty() ? QStringLiteral("The system gave no reason.") : QString::fromLocal8Bit(error)};
+    return {std::nullopt, error.empty() ? QCoreApplication::translate("tallow::MainWindow", "The system gave no reason.") : QString::fromLocal8Bit(error)};
 }
 
 // The box text for a data file that could not be read.
 QString cannotReadText(const QString& path, const QString& problem) {
-    return QStringLiteral("Cannot read ") + fileProblemText(shownFileName(path), problem);
+    return
+        //: %1 is a file name and the reason it cannot be read
+        QCoreApplication::translate("tallow::MainWindow", "Cannot read %1").arg(fileProblemText(shownFileName(path), problem));
 }
 
 // Digits only, in the given base, up to `max`; no sign, no spaces, no prefix.
@@ -115,13 +119,14 @@ std::optional<std::uint32_t> parseGid(const QString& text) {
 
 QString gid8(std::uint32_t gid) { return QString::fromStdString(gidHex8(gid)); }
 
-std::uint8_t typeLetterOfChoice(const QString& choice) {
-    if (choice.contains(QLatin1String("(a)"))) return 'a';
-    if (choice.contains(QLatin1String("(p)"))) return 'p';
-    if (choice.contains(QLatin1String("(t)"))) return 't';
-    if (choice.contains(QLatin1String("(l)"))) return 'l';
-    return 'b';
-}
+// The record types Add record offers, in the order shown.
+constexpr std::pair<const char*, std::uint8_t> kAddableTypes[] = {
+    {QT_TRANSLATE_NOOP("tallow::MainWindow", "atoms (a)"), 'a'},
+    {QT_TRANSLATE_NOOP("tallow::MainWindow", "picture (p)"), 'p'},
+    {QT_TRANSLATE_NOOP("tallow::MainWindow", "text (t)"), 't'},
+    {QT_TRANSLATE_NOOP("tallow::MainWindow", "binary (b)"), 'b'},
+    {QT_TRANSLATE_NOOP("tallow::MainWindow", "list (l)"), 'l'}};
+constexpr int kDefaultAddableType = 3;  // binary
 
 // The type name of an unknown letter is quoted text taken from the file; it must not turn
 // the proposed name into a path into another folder or a name the file system refuses.
@@ -134,12 +139,13 @@ QString exportFileNameFor(const Record& record) {
 
 // What Replace data and Add record say when the record is coded: the data given is what the
 // record holds decoded, and it is coded on the way in.
-const QString kStoredCoded = QStringLiteral("The record is stored coded; the file is taken as its decoded content.");
+QString storedCodedText() { return QCoreApplication::translate("tallow::MainWindow", "The record is stored coded; the file is taken as its decoded content."); }
 
 QString backupSuffix(const std::string& backupPath) {
     if (backupPath.empty()) return QString();
-    return QStringLiteral("  (backup: ") + QFileInfo(QString::fromStdString(backupPath)).fileName() +
-           QStringLiteral(")");
+    //: %1 is the backup's file name
+    return QCoreApplication::translate("tallow::MainWindow", "  (backup: %1)")
+        .arg(QFileInfo(QString::fromStdString(backupPath)).fileName());
 }
 
 }  // namespace
@@ -149,36 +155,37 @@ const QString kDataFiles = QStringLiteral("data");
 
 void MainWindow::onAddRecord() {
     if (!m_database.valid) return;
-    const QString title = QStringLiteral("Add record");
+    const QString title = tr("Add record");
 
     bool ok = false;
     const QString gidText =
-        m_prompter->text(title, QStringLiteral("GID (decimal or 0x-hex):"), QStringLiteral("0x"), &ok).trimmed();
+        m_prompter->text(title, tr("GID (decimal or 0x-hex):"), QStringLiteral("0x"), &ok).trimmed();
     if (!ok || gidText.isEmpty()) return;
     const auto gid = parseGid(gidText);
     if (!gid) {
-        m_prompter->warning(title, QStringLiteral("Invalid GID."));
+        m_prompter->warning(title, tr("Invalid GID."));
         return;
     }
 
-    const QStringList types = {QStringLiteral("atoms (a)"), QStringLiteral("picture (p)"), QStringLiteral("text (t)"),
-                               QStringLiteral("binary (b)"), QStringLiteral("list (l)")};
-    const QString choice = m_prompter->item(title, QStringLiteral("Type:"), types, 3, false, &ok);
-    if (!ok) return;
-    const std::uint8_t letter = typeLetterOfChoice(choice);
+    QStringList types;
+    for (const auto& [text, typeLetter] : kAddableTypes) types << tr(text);
+    const int choice = m_prompter->choiceIndex(title, tr("Type:"), types, kDefaultAddableType);
+    if (choice < 0) return;
+    const std::uint8_t letter = kAddableTypes[choice].second;
 
     QByteArray data;
     std::optional<Payload> dataFile;
     if (letter == 't') {
-        const QString text = m_prompter->multiLineText(title, QStringLiteral("Text:"), QString(), &ok);
+        const QString text = m_prompter->multiLineText(title, tr("Text:"), QString(), &ok);
         if (!ok) return;
         data = text.toUtf8();
     } else {
         const QString path =
-            m_prompter->openFileName(QStringLiteral("Record data (cancel for empty)"), dialogFolder(kDataFiles), QString());
+            m_prompter->openFileName(tr("Record data (cancel for empty)"), dialogFolder(kDataFiles), QString());
         rememberDialogFolder(kDataFiles, path);
         if (!path.isEmpty()) {
-            DataFileRead read = runBusy(this, QStringLiteral("Reading %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
+            //: %1 is a file name
+            DataFileRead read = runBusy(this, tr("Reading %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
                                         [&path] { return readDataFile(path); });
             if (!read.payload) {
                 m_prompter->warning(title, cannotReadText(path, read.problem));
@@ -195,8 +202,9 @@ void MainWindow::onAddRecord() {
         return;
     }
     const std::uint16_t flags = m_database.records[static_cast<std::size_t>(existing)].flags;
-    QString question = QStringLiteral("GID 0x%1 already exists (idx %2). Replace its data?").arg(gid8(*gid)).arg(existing);
-    if (flags & kFlagEnc) question += QStringLiteral("\n\n") + kStoredCoded;
+    //: %1 is a gid in hex digits (after 0x), %2 the record index
+    QString question = tr("GID 0x%1 already exists (idx %2). Replace its data?").arg(gid8(*gid)).arg(existing);
+    if (flags & kFlagEnc) question += QStringLiteral("\n\n") + storedCodedText();
     const auto answer = m_prompter->question(title, question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     m_undoStack->push(
@@ -211,18 +219,21 @@ void MainWindow::onDeleteRecord() {
     QString question;
     if (indexes.size() == 1) {
         const int index = indexes.front();
-        question = QStringLiteral("Delete record idx %1 (gid 0x%2)?")
+        //: %1 is a record index, %2 its gid in hex digits (after 0x)
+        question = tr("Delete record idx %1 (gid 0x%2)?")
                        .arg(index)
                        .arg(gid8(m_database.records[static_cast<std::size_t>(index)].gid));
     } else {
         constexpr std::size_t kNamed = 10;
-        question = QStringLiteral("Delete %1 records?").arg(indexes.size());
+        //: %1 is a number of records (two or more)
+        question = tr("Delete %1 records?").arg(indexes.size());
         for (std::size_t i = 0; i < std::min(indexes.size(), kNamed); ++i)
             question += QLatin1Char('\n') +
                         recordName(indexes[i], m_database.records[static_cast<std::size_t>(indexes[i])].gid);
-        if (indexes.size() > kNamed) question += QStringLiteral("\n\u2026 and %1 more").arg(indexes.size() - kNamed);
+        //: %1 is the number of records not listed above
+        if (indexes.size() > kNamed) question += tr("\n\u2026 and %1 more").arg(indexes.size() - kNamed);
     }
-    const auto answer = m_prompter->question(QStringLiteral("Delete record"), question,
+    const auto answer = m_prompter->question(tr("Delete record"), question,
                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     m_undoStack->push(new DeleteRecordsCommand(*this, indexes));
@@ -232,9 +243,10 @@ void MainWindow::onEditFlags() {
     const int index = singleSelectedRecord();
     if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
     const Record& record = m_database.records[static_cast<std::size_t>(index)];
-    const QString title = QStringLiteral("Edit flags");
+    const QString title = tr("Edit flags");
 
-    const QString label = QStringLiteral("Flags word (hex) for record %1.\nLow byte = type char; bits 8-13 = "
+    //: %1 names a record; the flag names are the file format's own and stay as they are
+    const QString label = tr("Flags word (hex) for record %1.\nLow byte = type char; bits 8-13 = "
                                          "comp/enc/del/exp/dod/perm.")
                               .arg(recordName(index, record.gid));
     const QString initial = QStringLiteral("0x%1").arg(record.flags, 4, 16, QLatin1Char('0'));
@@ -246,7 +258,7 @@ void MainWindow::onEditFlags() {
     if (answer.startsWith(QLatin1String("0x"))) answer.remove(0, 2);
     const auto flags = parseUnsigned(answer, 16, 0xFFFF);
     if (!flags) {
-        m_prompter->warning(title, QStringLiteral("Invalid hex value."));
+        m_prompter->warning(title, tr("Invalid hex value."));
         return;
     }
     m_undoStack->push(new SetFlagsCommand(*this, index, static_cast<std::uint16_t>(*flags)));
@@ -257,15 +269,17 @@ void MainWindow::onReplaceData() {
     if (index < 0 || static_cast<std::size_t>(index) >= m_database.records.size()) return;
 
     const Record& record = m_database.records[static_cast<std::size_t>(index)];
-    QString caption = QStringLiteral("Replace data of record %1 from file").arg(recordName(index, record.gid));
-    if (record.flags & kFlagEnc) caption += QStringLiteral(". ") + kStoredCoded;
+    //: %1 names a record
+    QString caption = tr("Replace data of record %1 from file").arg(recordName(index, record.gid));
+    if (record.flags & kFlagEnc) caption += QStringLiteral(". ") + storedCodedText();
     const QString path = m_prompter->openFileName(caption, dialogFolder(kDataFiles), QString());
     if (path.isEmpty()) return;
     rememberDialogFolder(kDataFiles, path);
-    DataFileRead read = runBusy(this, QStringLiteral("Reading %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
+    //: %1 is a file name
+    DataFileRead read = runBusy(this, tr("Reading %1\u2026").arg(shownFileName(QFileInfo(path).fileName())),
                                 [&path] { return readDataFile(path); });
     if (!read.payload) {
-        m_prompter->warning(QStringLiteral("Replace data"), cannotReadText(path, read.problem));
+        m_prompter->warning(tr("Replace data"), cannotReadText(path, read.problem));
         return;
     }
     // The file is the record's content as Export data writes it: a coded record codes it again.
@@ -280,7 +294,7 @@ void MainWindow::onExportData() {
 
     const QString folder = dialogFolder(kDataFiles);
     const QString proposed = folder.isEmpty() ? exportFileNameFor(record) : QDir(folder).filePath(exportFileNameFor(record));
-    const QString path = m_prompter->saveFileName(QStringLiteral("Export record payload"), proposed, QString());
+    const QString path = m_prompter->saveFileName(tr("Export record payload"), proposed, QString());
     if (path.isEmpty()) return;
     rememberDialogFolder(kDataFiles, path);
 
@@ -296,17 +310,21 @@ void MainWindow::onExportData() {
     }
     if (!written) {
         file.cancelWriting();
-        m_prompter->warning(QStringLiteral("Export data"), QStringLiteral("Cannot write ") + path);
+        m_prompter->warning(tr("Export data"),
+                            //: %1 is a file path
+                            tr("Cannot write %1").arg(path));
         return;
     }
-    showStatus(QStringLiteral("Exported ") + QFileInfo(path).fileName(), 5000);
+    showStatus(
+               //: %1 is a file name
+               tr("Exported %1").arg(QFileInfo(path).fileName()), 5000);
 }
 
 void MainWindow::onExportRange() {
     if (!m_database.valid || m_database.records.empty()) return;
     const int last = static_cast<int>(std::min<std::size_t>(m_database.records.size() - 1,
                                                             static_cast<std::size_t>(std::numeric_limits<int>::max())));
-    const QString title = QStringLiteral("Export records");
+    const QString title = tr("Export records");
 
     int firstDefault = 0;
     int lastDefault = last;
@@ -321,23 +339,28 @@ void MainWindow::onExportRange() {
     bool onlySelected = false;
     if (selected.size() > 1 && selected.back() - selected.front() + 1 != static_cast<int>(selected.size())) {
         const QString range = QStringLiteral("%1\u2013%2").arg(selected.front()).arg(selected.back());
-        const QString theSelected = QStringLiteral("The %1 selected records").arg(selected.size());
-        const QString theRange = QStringLiteral("The range %1").arg(range);
-        const QString choice = m_prompter->item(
-            title, QStringLiteral("Export the %1 selected records, or the range %2?").arg(selected.size()).arg(range),
-            {theSelected, theRange}, 0, false, &ok);
-        if (!ok) return;
-        onlySelected = choice == theSelected;
+        //: A choice: %1 is the number of selected records
+        const QString theSelected = tr("The %1 selected records").arg(selected.size());
+        //: A choice: %1 is a range of record indexes such as 3-9
+        const QString theRange = tr("The range %1").arg(range);
+        const int choice = m_prompter->choiceIndex(
+            //: %1 is the number of selected records, %2 the range of indexes they span
+            title, tr("Export the %1 selected records, or the range %2?").arg(selected.size()).arg(range),
+            {theSelected, theRange}, 0);
+        if (choice < 0) return;
+        onlySelected = choice == 0;
     }
 
     int first = firstDefault;
     int end = lastDefault;
     if (!onlySelected) {
-        first = m_prompter->integer(title, QStringLiteral("First record index (0 \u2013 %1):").arg(last), firstDefault, 0,
+        //: %1 is the highest record index
+        first = m_prompter->integer(title, tr("First record index (0 \u2013 %1):").arg(last), firstDefault, 0,
                                     last, 1, &ok);
         if (!ok) return;
         first = std::clamp(first, 0, last);
-        end = m_prompter->integer(title, QStringLiteral("Last record index (%1 \u2013 %2):").arg(first).arg(last),
+        //: %1 is the first index chosen, %2 the highest record index
+        end = m_prompter->integer(title, tr("Last record index (%1 \u2013 %2):").arg(first).arg(last),
                                   std::max(lastDefault, first), first, last, 1, &ok);
         if (!ok) return;
         end = std::clamp(end, first, last);
@@ -352,27 +375,30 @@ void MainWindow::onExportRange() {
     } else {
         for (int i = first; i <= end; ++i) addRecord(range, m_database.records[static_cast<std::size_t>(i)]);
     }
-    const QString what = onlySelected ? QStringLiteral("the %1 selected records").arg(selected.size())
-                                      : QStringLiteral("records %1\u2013%2").arg(first).arg(end);
+    //: Part of a sentence: %1 is the number of selected records
+    const QString what = onlySelected ? tr("the %1 selected records").arg(selected.size())
+                                      //: Part of a sentence: %1 and %2 are record indexes
+                                      : tr("records %1\u2013%2").arg(first).arg(end);
 
     const QString suffix = onlySelected ? QStringLiteral("-selected-%1").arg(selected.size())
                                         : QStringLiteral("-records-%1-%2").arg(first).arg(end);
-    const QString path = m_prompter->saveFileName(QStringLiteral("Export records to .idx"),
-                                                  proposedCopyName(m_filePath, suffix), kAllDatabasesFilter);
+    const QString path = m_prompter->saveFileName(tr("Export records to .idx"),
+                                                  proposedCopyName(m_filePath, suffix), allDatabasesFilter());
     if (path.isEmpty()) return;
     const bool overOpenFile = isSameFile(path, m_filePath);
     if (overOpenFile &&
         m_prompter->question(title,
-                             QStringLiteral("%1 is the database open in this window.\n\nReplace it with %2 "
+                             //: %1 is a file name, %2 says which records (the selected records or a range)
+                             tr("%1 is the database open in this window.\n\nReplace it with %2 "
                                             "only? The window will then show the file as written.")
                                  .arg(path, what) +
-                                 (m_modified ? QStringLiteral("\n\nUnsaved edits that the new file leaves out will be lost.")
+                                 (m_modified ? tr("\n\nUnsaved edits that the new file leaves out will be lost.")
                                                : QString()),
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 
     // Over the open file its notes stay; elsewhere the target's own sidecar is kept beside its backup.
-    const DatabaseSave saved = runBusy(this, QStringLiteral("Exporting records\u2026"), [&] {
+    const DatabaseSave saved = runBusy(this, tr("Exporting records\u2026"), [&] {
         return overOpenFile ? saveDatabaseKeepingNotes(range, path) : saveDatabaseWithNotes(range, path, nullptr);
     });
     if (!saved.ok) {
@@ -384,9 +410,11 @@ void MainWindow::onExportRange() {
     // The target's stale sidecar that could not be removed would describe another database.
     if (!saved.notesOk)
         warnNotesNotWritten(notesPathFor(path), saved.notesError,
-                            QStringLiteral("It may still hold the notes of the database that was there before."));
-    const QString written = onlySelected ? QStringLiteral("Exported %1 to %2").arg(what, QFileInfo(path).fileName())
-                                         : QStringLiteral("Exported records %1\u2013%2 (%3) to %4")
+                            tr("It may still hold the notes of the database that was there before."));
+    //: %1 says which records were exported, %2 is a file name
+    const QString written = onlySelected ? tr("Exported %1 to %2").arg(what, QFileInfo(path).fileName())
+                                         //: %1 and %2 are record indexes, %3 the number of records, %4 a file name
+                                         : tr("Exported records %1\u2013%2 (%3) to %4")
                                                .arg(first)
                                                .arg(end)
                                                .arg(range.records.size())

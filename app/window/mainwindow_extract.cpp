@@ -32,22 +32,22 @@ bool folderIsEmpty(const QString& dir) {
 
 void MainWindow::onExtractRecords() {
     if (!m_database.valid) return;
-    const QString title = QStringLiteral("Extract records");
+    const QString title = tr("Extract records");
     const QString startDir = m_filePath.isEmpty() ? QString() : QFileInfo(m_filePath).absolutePath();
-    const QString dir = m_prompter->existingDirectory(QStringLiteral("Extract records into folder"), startDir);
+    const QString dir = m_prompter->existingDirectory(tr("Extract records into folder"), startDir);
     if (dir.isEmpty()) return;
 
-    const QStringList forms{QStringLiteral("Files other programs open (pictures as PNG, texts as UTF-8)"),
-                            QStringLiteral("Original bytes (for editing and packing back)")};
-    bool chosen = false;
-    const QString form = m_prompter->item(title, QStringLiteral("Write each record as:"), forms, 0, false, &chosen);
-    if (!chosen) return;
+    const QStringList forms{tr("Files other programs open (pictures as PNG, texts as UTF-8)"),
+                            tr("Original bytes (for editing and packing back)")};
+    const int form = m_prompter->choiceIndex(title, tr("Write each record as:"), forms, 0);
+    if (form < 0) return;
 
     ExtractOptions options;
-    options.raw = form == forms.at(1);
+    options.raw = form == 1;
     options.notes = &m_notes;
     if (!folderIsEmpty(dir)) {
-        if (m_prompter->question(title, QStringLiteral("The folder %1 is not empty.\nWrite the files into it anyway? "
+        //: %1 is a folder
+        if (m_prompter->question(title, tr("The folder %1 is not empty.\nWrite the files into it anyway? "
                                                        "Files of the same names are replaced.")
                                             .arg(dir)) != QMessageBox::Yes)
             return;
@@ -64,16 +64,18 @@ void MainWindow::onExtractRecords() {
 
     ExtractReport report;
     try {
-        report = runCancellableBusy(this, title, QStringLiteral("Extracting %1 records...").arg(indexes.size()),
+        //: %1 is a number of records
+        report = runCancellableBusy(this, title, tr("Extracting %1 records...").arg(indexes.size()),
                                     [&](const ProgressFn& progress) {
                                         return extractRecords(m_database, indexes, dir, m_atomTable, options,
                                                               progress);
                                     });
     } catch (const std::bad_alloc&) {
-        report.error = QStringLiteral("there is not enough memory to extract the records");
+        report.error = tr("there is not enough memory to extract the records");
     }
     if (report.cancelled) {
-        showStatus(QStringLiteral("Extraction cancelled: %1 of %2 records written to %3")
+        //: %1 records of %2 were written into the folder %3
+        showStatus(tr("Extraction cancelled: %1 of %2 records written to %3")
                        .arg(report.rows.size())
                        .arg(report.requested)
                        .arg(QDir::toNativeSeparators(dir)),
@@ -84,20 +86,21 @@ void MainWindow::onExtractRecords() {
         m_prompter->critical(title, sentence(report.error));
         return;
     }
-    showStatus(QStringLiteral("Extracted %1 records to %2").arg(report.rows.size()).arg(QDir::toNativeSeparators(dir)),
+    //: %1 is a number of records, %2 a folder
+    showStatus(tr("Extracted %1 records to %2").arg(report.rows.size()).arg(QDir::toNativeSeparators(dir)),
                8000);
 }
 
 void MainWindow::onExportSqlite() {
     if (!m_database.valid) return;
-    const QString title = QStringLiteral("Export as SQLite");
+    const QString title = tr("Export as SQLite");
     QString proposed = QStringLiteral("records.sqlite");
     if (!m_filePath.isEmpty()) {
         const QFileInfo info(m_filePath);
         proposed = info.dir().filePath(info.completeBaseName() + QStringLiteral(".sqlite"));
     }
-    const QString path = m_prompter->saveFileName(QStringLiteral("Export as SQLite"), proposed,
-                                                  QStringLiteral("SQLite databases (*.sqlite *.db);;All files (*)"));
+    const QString path = m_prompter->saveFileName(tr("Export as SQLite"), proposed,
+                                                  tr("SQLite databases (*.sqlite *.db);;All files (*)"));
     if (path.isEmpty()) return;
 
     SqliteExportOptions options;
@@ -105,23 +108,25 @@ void MainWindow::onExportSqlite() {
     SqliteExportReport report;
     try {
         report = runCancellableBusy(this, title,
-                                    QStringLiteral("Exporting %1 records...").arg(m_database.records.size()),
+                                    //: %1 is a number of records
+                                    tr("Exporting %1 records...").arg(m_database.records.size()),
                                     [&](const ProgressFn& progress) {
                                         return exportSqlite(m_database, &m_notes, m_atomTable, path, options,
                                                             progress);
                                     });
     } catch (const std::bad_alloc&) {
-        report.error = QStringLiteral("there is not enough memory to export the records");
+        report.error = tr("there is not enough memory to export the records");
     }
     if (report.cancelled) {
-        showStatus(QStringLiteral("SQLite export cancelled; nothing written"), 8000);
+        showStatus(tr("SQLite export cancelled; nothing written"), 8000);
         return;
     }
     if (!report.ok) {
         m_prompter->critical(title, sentence(report.error));
         return;
     }
-    showStatus(QStringLiteral("Exported %1 records to %2").arg(report.records).arg(QFileInfo(path).fileName()), 8000);
+    //: %1 is a number of records, %2 a file name
+    showStatus(tr("Exported %1 records to %2").arg(report.records).arg(QFileInfo(path).fileName()), 8000);
 }
 
 }  // namespace tallow

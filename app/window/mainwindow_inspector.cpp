@@ -46,14 +46,14 @@ void MainWindow::onSelectionChanged() {
         // A record too large for the memory left: say so in the panes and keep the document.
         clearPanes();
         for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane})
-            pane->setPlaceholderText(QStringLiteral("Not enough memory to show this record."));
+            pane->setPlaceholderText(tr("Not enough memory to show this record."));
     }
 }
 
 void MainWindow::clearInspector() {
     clearPanes();
     for (LineView* pane : {m_atomsPane, m_textPane, m_hexPane})
-        pane->setPlaceholderText(QStringLiteral("No record selected."));
+        pane->setPlaceholderText(tr("No record selected."));
 }
 
 void MainWindow::inspectRecord(int index) {
@@ -73,14 +73,14 @@ void MainWindow::inspectRecord(int index) {
         m_atomsPane->setSource(atomListingSource(decoded, m_atomTable));
         m_tabWidget->setCurrentWidget(m_atomsPane);
     } else {
-        m_atomsPane->setPlainText(QStringLiteral("(not an atom record)"));
+        m_atomsPane->setPlainText(tr("(not an atom record)"));
     }
 
     if (type == 't') {
         m_textPane->setSource(textRecordSource(decoded));
         m_tabWidget->setCurrentWidget(m_textPane);
     } else {
-        m_textPane->setPlainText(QStringLiteral("(not a text record)"));
+        m_textPane->setPlainText(tr("(not a text record)"));
     }
 
     inspectPicture(record.gid, type, payload);
@@ -117,9 +117,9 @@ void MainWindow::addPaneFindActions(QMenu* menu) {
         });
         menu->addAction(action);
     };
-    add(QStringLiteral("Find in &Pane..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), &PaneFindBar::open);
-    add(QStringLiteral("Find Ne&xt in Pane"), QKeySequence(Qt::Key_F3), &PaneFindBar::findNext);
-    add(QStringLiteral("Find Prev&ious in Pane"), QKeySequence(Qt::SHIFT | Qt::Key_F3), &PaneFindBar::findPrevious);
+    add(tr("Find in &Pane..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), &PaneFindBar::open);
+    add(tr("Find Ne&xt in Pane"), QKeySequence(Qt::Key_F3), &PaneFindBar::findNext);
+    add(tr("Find Prev&ious in Pane"), QKeySequence(Qt::SHIFT | Qt::Key_F3), &PaneFindBar::findPrevious);
 }
 
 }  // namespace tallow

@@ -23,19 +23,19 @@
 namespace tallow {
 
 void MainWindow::buildKeyboardAccess() {
-    m_filterEdit->setAccessibleName(QStringLiteral("Filter"));
+    m_filterEdit->setAccessibleName(tr("Filter"));
     m_filterEdit->setAccessibleDescription(m_filterEdit->placeholderText());
     for (QToolButton* clear : m_filterEdit->findChildren<QToolButton*>()) {
-        clear->setAccessibleName(QStringLiteral("Clear filter"));
-        clear->setToolTip(QStringLiteral("Clear filter"));
+        clear->setAccessibleName(tr("Clear filter"));
+        clear->setToolTip(tr("Clear filter"));
     }
-    m_typeCombo->setAccessibleName(QStringLiteral("Record type"));
-    m_tableView->setAccessibleName(QStringLiteral("Records"));
-    m_tabWidget->setAccessibleName(QStringLiteral("Inspector"));
-    m_atomsPane->setAccessibleName(QStringLiteral("Atoms"));
-    m_textPane->setAccessibleName(QStringLiteral("Text"));
-    m_hexPane->setAccessibleName(QStringLiteral("Hex"));
-    m_imageScroll->setAccessibleName(QStringLiteral("Picture"));
+    m_typeCombo->setAccessibleName(tr("Record type"));
+    m_tableView->setAccessibleName(tr("Records"));
+    m_tabWidget->setAccessibleName(tr("Inspector"));
+    m_atomsPane->setAccessibleName(tr("Atoms"));
+    m_textPane->setAccessibleName(tr("Text"));
+    m_hexPane->setAccessibleName(tr("Hex"));
+    m_imageScroll->setAccessibleName(tr("Picture"));
     m_imageScroll->setFocusPolicy(Qt::StrongFocus);
 
     // Reading order: the filter toolbar, the table, the inspector's tabs and pane, the find bar.

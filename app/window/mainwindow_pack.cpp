@@ -24,28 +24,30 @@ struct PackAndSave {
 }  // namespace
 
 void MainWindow::onPackFolder() {
-    const QString title = QStringLiteral("Pack folder");
+    const QString title = tr("Pack folder");
     const QString startDir = m_filePath.isEmpty() ? QString() : QFileInfo(m_filePath).absolutePath();
     const QString dir =
-        m_prompter->existingDirectory(QStringLiteral("Pack folder (made by Extract records as original bytes)"), startDir);
+        m_prompter->existingDirectory(tr("Pack folder (made by Extract records as original bytes)"), startDir);
     if (dir.isEmpty()) return;
-    const QString path = m_prompter->saveFileName(QStringLiteral("Pack folder into database"),
+    const QString path = m_prompter->saveFileName(tr("Pack folder into database"),
                                                   QDir::cleanPath(dir) + QStringLiteral(".idx"),
-                                                  QStringLiteral("AOL databases (*.idx);;All files (*)"));
+                                                  tr("AOL databases (*.idx);;All files (*)"));
     if (path.isEmpty()) return;
     const bool overOpenFile = isSameFile(path, m_filePath);
     if (overOpenFile &&
         m_prompter->question(title,
-                             QStringLiteral("%1 is the database open in this window.\n\nReplace it with the packed "
+                             //: %1 is a file name
+                             tr("%1 is the database open in this window.\n\nReplace it with the packed "
                                             "database? The window will then show the file as written.")
                                      .arg(path) +
-                                 (m_modified ? QStringLiteral("\n\nUnsaved edits will be lost.") : QString()),
+                                 (m_modified ? tr("\n\nUnsaved edits will be lost.") : QString()),
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 
     PackAndSave result;
     try {
-        result = runCancellableBusy(this, title, QStringLiteral("Packing %1...").arg(QDir::toNativeSeparators(dir)),
+        //: %1 is a folder
+        result = runCancellableBusy(this, title, tr("Packing %1...").arg(QDir::toNativeSeparators(dir)),
                                     [&](const ProgressFn& progress) {
                                         PackAndSave work;
                                         work.pack = packFolder(dir, PackOptions{}, progress);
@@ -54,14 +56,15 @@ void MainWindow::onPackFolder() {
                                         return work;
                                     });
     } catch (const std::bad_alloc&) {
-        result.pack.error = QStringLiteral("there is not enough memory to pack the folder");
+        result.pack.error = tr("there is not enough memory to pack the folder");
     }
     if (result.pack.cancelled) {
-        showStatus(QStringLiteral("Packing cancelled; nothing written"), 8000);
+        showStatus(tr("Packing cancelled; nothing written"), 8000);
         return;
     }
     if (!result.pack.ok) {
-        m_prompter->critical(title, QStringLiteral("Could not pack %1\n%2").arg(dir, result.pack.error));
+        //: %1 is a folder, %2 the reason
+        m_prompter->critical(title, tr("Could not pack %1\n%2").arg(dir, result.pack.error));
         return;
     }
     if (!result.saved.ok) {
@@ -69,13 +72,15 @@ void MainWindow::onPackFolder() {
         return;
     }
     if (overOpenFile) openDatabase(path);
-    QString text = QStringLiteral("Wrote %1 records to %2")
+    //: %1 is a number of records, %2 a file name
+    QString text = tr("Wrote %1 records to %2")
                        .arg(QString::number(result.pack.database.records.size()), QFileInfo(path).fileName());
     if (!result.saved.backupPath.isEmpty())
-        text += QStringLiteral("  (backup: %1)").arg(QFileInfo(result.saved.backupPath).fileName());
+        //: %1 is the backup's file name
+        text += tr("  (backup: %1)").arg(QFileInfo(result.saved.backupPath).fileName());
     const QStringList lines = packReportLines(result.pack);
     m_prompter->report(title, text,
-                       lines.isEmpty() ? QStringLiteral("Every file is as it was extracted.") : lines.join('\n'));
+                       lines.isEmpty() ? tr("Every file is as it was extracted.") : lines.join('\n'));
 }
 
 }  // namespace tallow

@@ -61,7 +61,8 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
             PictureResult result;
             result.isPictureRecord = true;
             result.kind = m_pictureWork->property("kind").toString();
-            result.message = QStringLiteral("Gave up on this picture: decoding took longer than %1 s.")
+            //: %1 is a number of seconds
+            result.message = tr("Gave up on this picture: decoding took longer than %1 s.")
                                  .arg(m_converter->timeLimitMs / 1000.0);
             if (!result.kind.isEmpty()) result.tooltip = m_imageLabel->toolTip();
             showPictureResult(m_pictureWork->property("gid").toUInt(),
@@ -89,9 +90,11 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
     const QString kind = QString::fromLatin1(pictureKind(payload));
     m_imageLabel->setText(QString());
     refreshPicture();
-    m_imageLabel->setToolTip(kind.isEmpty() ? QString()
-                             : typeLetter == 'b' ? QStringLiteral("embedded %1 image inside a binary record").arg(kind)
-                                                 : QStringLiteral("%1 record").arg(kind));
+    //: %1 is a picture format (PNG, GIF, ...)
+    const QString embedded = tr("embedded %1 image inside a binary record").arg(kind);
+    //: %1 is a picture format (PNG, GIF, ...)
+    const QString whole = tr("%1 record").arg(kind);
+    m_imageLabel->setToolTip(kind.isEmpty() ? QString() : typeLetter == 'b' ? embedded : whole);
     m_tabWidget->setCurrentWidget(m_imageScroll);
     m_pictureWork->setProperty("gid", gid);
     m_pictureWork->setProperty("type", typeLetter);
@@ -101,7 +104,7 @@ void MainWindow::inspectPicture(std::uint32_t gid, std::uint8_t typeLetter, Byte
     constexpr int kWorkingTextDelayMs = 150;
     QTimer::singleShot(kWorkingTextDelayMs, m_pictureWork, [this, job = m_pictureWork->job()] {
         if (!m_pictureWork->busy() || m_pictureWork->job() != job) return;
-        m_imageLabel->setText(QStringLiteral("Decoding the picture..."));
+        m_imageLabel->setText(tr("Decoding the picture..."));
         refreshPicture();
     });
 }
@@ -126,8 +129,10 @@ void MainWindow::showPictureResult(std::uint32_t gid, std::uint8_t typeLetter, c
         refreshPicture();
     } else {
         // The text (and a preview of a picture too large to show) go in first so that clearing
-        // the picture area sizes the label to them.
-        m_imageLabel->setText(result.message);
+        // the picture area sizes the label to them. The pipeline's reasons are shared with the
+        // command line and stay as written; the common one, a record that is no picture, is the
+        // window's own to say.
+        m_imageLabel->setText(result.message == kNotAPictureText ? tr("(not a picture record)") : result.message);
         m_imageLabel->setPreview(result.preview);
         refreshPicture();
     }

@@ -35,13 +35,13 @@ void forEachSelectedRow(const QItemSelectionModel* selection, Visit&& visit) {
 
 void MainWindow::buildUndoActions(QMenu* edit) {
     m_undoStack = new QUndoStack(this);
-    QAction* undo = m_undoStack->createUndoAction(this, QStringLiteral("&Undo"));
+    QAction* undo = m_undoStack->createUndoAction(this, tr("&Undo"));
     undo->setObjectName(QStringLiteral("undoAction"));
     undo->setShortcuts(QKeySequence::Undo);
-    QAction* redo = m_undoStack->createRedoAction(this, QStringLiteral("&Redo"));
+    QAction* redo = m_undoStack->createRedoAction(this, tr("&Redo"));
     redo->setObjectName(QStringLiteral("redoAction"));
     redo->setShortcuts(QKeySequence::Redo);  // Ctrl+Shift+Z and Ctrl+Y alike
-    m_revertAction = new QAction(QStringLiteral("Re&vert to Saved..."), this);
+    m_revertAction = new QAction(tr("Re&vert to Saved..."), this);
     m_revertAction->setEnabled(false);
     connect(m_revertAction, &QAction::triggered, this, &MainWindow::onRevertToSaved);
     edit->addAction(undo);
@@ -186,7 +186,8 @@ void MainWindow::onCopyRows() {
 
     // Every column in the model's order, whatever the header hides or moves.
     const TableSnapshot table = snapshotTable(*m_model, *m_proxy, nullptr, &rows);
-    const QString text = runBusy(this, QStringLiteral("Copying %1 rows\u2026").arg(rows.size()),
+    //: %1 is a number of rows
+    const QString text = runBusy(this, tr("Copying %1 rows\u2026").arg(rows.size()),
                                  [&table] { return snapshotAsTabText(table); });
     QApplication::clipboard()->setText(text);
 }

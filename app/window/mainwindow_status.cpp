@@ -91,7 +91,7 @@ void showTaskbarBadge(QWidget* window, const QString& text, qint64 count) {
 
 void MainWindow::updateStatusLine() {
     if (!m_database.valid) {
-        m_statusLabel->setText(QStringLiteral("Not an AOLDB-25 file."));
+        m_statusLabel->setText(tr("Not an AOLDB-25 file."));
     } else {
         const EraVerdict era = classifyEra(m_database);
         m_eraLabel = QString::fromStdString(era.label);
@@ -107,12 +107,16 @@ QString MainWindow::statusLineText() const {
     // While a filter or a type hides records, the count says how many are listed.
     const QString total = QString::number(m_database.records.size());
     const bool filtered = !m_model->filterText().isEmpty() || m_model->typeFilter() != 0;
-    const QString records = filtered ? QString::number(m_model->rowCount()) + QStringLiteral(" of ") + total : total;
-    QString text = QStringLiteral("%1  |  %2 records  |  %3  |  %4 issue(s)")
+    const QString records = filtered ?
+                                     //: Records listed: %1 shown of %2 in the database
+                                     tr("%1 of %2").arg(QString::number(m_model->rowCount()), total) : total;
+    //: Status line: %1 file name, %2 record count, %3 the database's format, %4 number of reader issues
+    QString text = tr("%1  |  %2 records  |  %3  |  %4 issue(s)")
                        .arg(databaseName(), records, m_eraLabel, QString::number(m_database.issues.size()));
     // Commands act on every selected row: how many there are is said whenever it is more than one.
     const std::size_t selected = selectedRecordIndexes().size();
-    if (selected > 1) text += QStringLiteral("  |  %1 selected").arg(selected);
+    //: Added to the status line: %1 is the number of selected records
+    if (selected > 1) text += tr("  |  %1 selected").arg(selected);
     return text;
 }
 

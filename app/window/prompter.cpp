@@ -3,6 +3,7 @@
 #include "app/window/reportdialog.h"
 
 #include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -154,6 +155,12 @@ QString QtPrompter::multiLineText(const QString& title, const QString& label, co
     return accepted != 0 ? dialog.textValue() : QString();
 }
 
+int Prompter::choiceIndex(const QString& title, const QString& label, const QStringList& items, int current) {
+    bool ok = false;
+    const QString chosen = item(title, label, items, current, false, &ok);
+    return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
+}
+
 QString QtPrompter::item(const QString& title, const QString& label, const QStringList& items, int current,
                          bool editable, bool* ok) {
     QInputDialog dialog(parent_);
@@ -203,7 +210,7 @@ void QtPrompter::about(const QString& title, const QString& text) {
     box.setText(text);
     const QIcon icon = parent_ != nullptr ? parent_->windowIcon() : QApplication::windowIcon();
     box.setIconPixmap(icon.pixmap(96, 96));
-    QPushButton* aboutQt = box.addButton(QStringLiteral("About &Qt"), QMessageBox::ActionRole);
+    QPushButton* aboutQt = box.addButton(QCoreApplication::translate("tallow::MainWindow", "About &Qt"), QMessageBox::ActionRole);
     box.addButton(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     // The About Qt button opens Qt's box over this one; the About box stays until OK.

@@ -48,6 +48,9 @@ public:
                          bool editable, bool* ok) = 0;
     virtual int integer(const QString& title, const QString& label, int value, int min, int max, int step,
                         bool* ok) = 0;
+    // A choice among fixed `items`: the position of the one chosen, -1 when cancelled. Callers
+    // act on the position, never on the text, which a translation changes.
+    int choiceIndex(const QString& title, const QString& label, const QStringList& items, int current);
 
     // A modal information box with a detailed text (a command's report).
     virtual void summary(const QString& title, const QString& text, const QString& detailedText) = 0;

@@ -1,5 +1,6 @@
 #include "app/window/readerissuesdialog.h"
 
+#include <QCoreApplication>
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -39,7 +40,8 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-        return section == 0 ? QStringLiteral("Position") : QStringLiteral("Issue");
+        return section == 0 ? QCoreApplication::translate("tallow::ReaderIssuesDialog", "Position")
+                            : QCoreApplication::translate("tallow::ReaderIssuesDialog", "Issue");
     }
 
 private:
@@ -61,7 +63,7 @@ protected:
 };
 
 ReaderIssuesDialog::ReaderIssuesDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Reader issues"));
+    setWindowTitle(tr("Reader issues"));
     setSizeGripEnabled(true);
 
     summary_ = new QLabel(this);
@@ -76,7 +78,7 @@ ReaderIssuesDialog::ReaderIssuesDialog(QWidget* parent) : QDialog(parent) {
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab goes on to the Close button; the arrows move between the issues.
     view_->setTabKeyNavigation(false);
-    view_->setAccessibleName(QStringLiteral("Reader issues"));
+    view_->setAccessibleName(tr("Reader issues"));
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
@@ -108,9 +110,11 @@ ReaderIssuesDialog::ReaderIssuesDialog(QWidget* parent) : QDialog(parent) {
 void ReaderIssuesDialog::setIssues(const QString& fileName, const std::vector<ParseIssue>& issues) {
     model_->setIssues(issues);
     if (issues.empty())
-        summary_->setText(QStringLiteral("The reader found no issues in %1.").arg(fileName));
+        //: %1 is a file name
+        summary_->setText(tr("The reader found no issues in %1.").arg(fileName));
     else
-        summary_->setText(QStringLiteral("The reader found %1 issue(s) in %2. Choose one to show the record at or "
+        //: %1 is a number of issues, %2 a file name
+        summary_->setText(tr("The reader found %1 issue(s) in %2. Choose one to show the record at or "
                                          "after its position.")
                               .arg(issues.size())
                               .arg(fileName));

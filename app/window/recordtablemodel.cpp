@@ -308,18 +308,21 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         [[fallthrough]];
     case Qt::AccessibleDescriptionRole:
         // The colour's meaning in words, for tool tips and screen readers alike.
-        if (r->flags & kFlagDel) return QStringLiteral("Deleted: the record's del flag is set.");
+        if (r->flags & kFlagDel) return tr("Deleted: the record's del flag is set.");
         if (r->offset != r->filePos)
-            return QStringLiteral("Moved: the record's stored offset (%1) differs from its place in the file (%2).")
+            //: %1 is the stored offset, %2 the record's actual position in the file
+            return tr("Moved: the record's stored offset (%1) differs from its place in the file (%2).")
                 .arg(r->offset)
                 .arg(r->filePos);
         break;
     case Qt::AccessibleTextRole:
         // A screen reader hears what the colour shows, with the row's first cell.
         if (column != ColIndex) break;
-        if (r->flags & kFlagDel) return QStringLiteral("%1, deleted").arg(rows_[static_cast<std::size_t>(index.row())]);
+        //: Accessible text of a row: %1 is its record index
+        if (r->flags & kFlagDel) return tr("%1, deleted").arg(rows_[static_cast<std::size_t>(index.row())]);
         if (r->offset != r->filePos)
-            return QStringLiteral("%1, moved").arg(rows_[static_cast<std::size_t>(index.row())]);
+            //: Accessible text of a row: %1 is its record index
+            return tr("%1, moved").arg(rows_[static_cast<std::size_t>(index.row())]);
         break;
     default:
         break;
@@ -329,10 +332,16 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const titles[ColumnCount] = {"#",    "GID",   "GID (hex)", "Type",
-                                                     "Note", "Flags", "Length",    "Offset"};
+    static const char* const titles[ColumnCount] = {"#",
+                                                     "GID",
+                                                     QT_TR_NOOP("GID (hex)"),
+                                                     QT_TR_NOOP("Type"),
+                                                     QT_TR_NOOP("Note"),
+                                                     QT_TR_NOOP("Flags"),
+                                                     QT_TR_NOOP("Length"),
+                                                     QT_TR_NOOP("Offset")};
     if (section < 0 || section >= ColumnCount) return {};
-    return QString::fromLatin1(titles[section]);
+    return tr(titles[section]);
 }
 
 void RecordTableModel::setDatabase(const Database* db) {

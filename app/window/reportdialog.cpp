@@ -34,7 +34,7 @@ ReportDialog::ReportDialog(const QString& title, const QString& summary, const Q
     report_->setVisible(!report.isEmpty());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    copy_ = buttons->addButton(QStringLiteral("&Copy"), QDialogButtonBox::ActionRole);
+    copy_ = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
     connect(copy_, &QPushButton::clicked, this, &ReportDialog::copyToClipboard);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     buttons->button(QDialogButtonBox::Close)->setDefault(true);

@@ -1,5 +1,6 @@
 #include "app/window/savetarget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,7 +21,9 @@ bool isSameFile(const QString& a, const QString& b) {
 }
 
 QString couldNotWriteText(const QString& path, const QString& reason) {
-    QString text = QStringLiteral("Could not write ") + path;
+    QString text =
+        //: %1 is a file path
+        QCoreApplication::translate("tallow::MainWindow", "Could not write %1").arg(path);
     if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
     return text;
 }

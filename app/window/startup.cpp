@@ -4,6 +4,7 @@
 #include "app/window/mainwindow.h"
 #include "app/window/theme.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QStatusBar>
 
@@ -13,12 +14,14 @@ bool autoOpenDatabase(MainWindow& window, const QString& startDir) {
     const QString path = startDir.isEmpty() ? detectDatabasePath() : detectDatabasePath(startDir);
     if (path.isEmpty()) {
         // Kept in the status line until a file opens: menu tips clear passing messages.
-        window.statusLabel()->setText(QStringLiteral("No AOL main.idx found nearby \u2014 use File \u25b8 Open."));
+        window.statusLabel()->setText(QCoreApplication::translate("tallow::MainWindow", "No AOL main.idx found nearby \u2014 use File \u25b8 Open."));
         return false;
     }
     window.openDatabase(path);
     if (window.database().valid)
-        window.statusBar()->showMessage(QStringLiteral("Auto-opened the AOL database at ") + path, 8000);
+        window.statusBar()->showMessage(
+            //: %1 is a file path
+            QCoreApplication::translate("tallow::MainWindow", "Auto-opened the AOL database at %1").arg(path), 8000);
     return window.database().valid;
 }
 

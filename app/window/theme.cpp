@@ -2,6 +2,7 @@
 
 #include "app/window/appsettings.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -104,13 +105,15 @@ void applyTheme(Theme theme) {
 }
 
 void addThemeMenu(QMenu* view) {
-    QMenu* menu = view->addMenu(QStringLiteral("&Theme"));
+    QMenu* menu = view->addMenu(QCoreApplication::translate("tallow::MainWindow", "&Theme"));
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     const std::pair<const char*, Theme> choices[] = {
-        {"&System", Theme::System}, {"&Light", Theme::Light}, {"&Dark", Theme::Dark}};
+        {QT_TRANSLATE_NOOP("tallow::MainWindow", "&System"), Theme::System},
+        {QT_TRANSLATE_NOOP("tallow::MainWindow", "&Light"), Theme::Light},
+        {QT_TRANSLATE_NOOP("tallow::MainWindow", "&Dark"), Theme::Dark}};
     for (const auto& [text, theme] : choices) {
-        QAction* action = menu->addAction(QString::fromLatin1(text));
+        QAction* action = menu->addAction(QCoreApplication::translate("tallow::MainWindow", text));
         action->setCheckable(true);
         action->setChecked(theme == currentTheme());
         group->addAction(action);

@@ -4,6 +4,7 @@
 #include "app/window/recordtablemodel.h"
 #include "core/vocabulary.h"
 
+#include <QCoreApplication>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 
@@ -13,7 +14,8 @@
 namespace tallow {
 
 QString recordName(int index, std::uint32_t gid) {
-    return QStringLiteral("idx %1 (gid 0x%2)").arg(index).arg(QString::fromStdString(gidHex8(gid)));
+    //: Names a record in undo steps and messages: %1 is its index, %2 its gid in hex digits
+    return QCoreApplication::translate("tallow::MainWindow", "idx %1 (gid 0x%2)").arg(index).arg(QString::fromStdString(gidHex8(gid)));
 }
 
 DocumentCommand::DocumentCommand(MainWindow& window, const QString& text, bool changesRecords)
@@ -99,9 +101,11 @@ namespace {
 
 QString deleteText(const Database& db, const std::vector<int>& indexes) {
     if (indexes.size() == 1)
-        return QStringLiteral("Delete record ") +
-               recordName(indexes.front(), db.records[static_cast<std::size_t>(indexes.front())].gid);
-    return QStringLiteral("Delete %1 records").arg(indexes.size());
+        //: Undo step: %1 names a record
+        return QCoreApplication::translate("tallow::MainWindow", "Delete record %1")
+            .arg(recordName(indexes.front(), db.records[static_cast<std::size_t>(indexes.front())].gid));
+    //: Undo step: %1 is a number of records (two or more)
+    return QCoreApplication::translate("tallow::MainWindow", "Delete %1 records").arg(indexes.size());
 }
 
 }  // namespace
@@ -150,8 +154,9 @@ void DeleteRecordsCommand::undo() {
 
 AddRecordCommand::AddRecordCommand(MainWindow& window, Record record)
     : DocumentCommand(window,
-                      QStringLiteral("Add record ") +
-                          recordName(static_cast<int>(window.database().records.size()), record.gid),
+                      //: Undo step: %1 names a record
+                      QCoreApplication::translate("tallow::MainWindow", "Add record %1")
+                          .arg(recordName(static_cast<int>(window.database().records.size()), record.gid)),
                       true),
       record_(std::move(record)),
       index_(static_cast<int>(window.database().records.size())) {}
@@ -170,8 +175,9 @@ void AddRecordCommand::undo() {
 
 ReplacePayloadCommand::ReplacePayloadCommand(MainWindow& window, int index, Payload payload)
     : DocumentCommand(window,
-                      QStringLiteral("Replace data of ") +
-                          recordName(index, window.database().records[static_cast<std::size_t>(index)].gid),
+                      //: Undo step: %1 names a record
+                      QCoreApplication::translate("tallow::MainWindow", "Replace data of %1")
+                          .arg(recordName(index, window.database().records[static_cast<std::size_t>(index)].gid)),
                       true),
       index_(index),
       payload_(std::move(payload)),
@@ -191,8 +197,9 @@ void ReplacePayloadCommand::undo() { swap(); }
 
 SetFlagsCommand::SetFlagsCommand(MainWindow& window, int index, std::uint16_t flags)
     : DocumentCommand(window,
-                      QStringLiteral("Edit flags of ") +
-                          recordName(index, window.database().records[static_cast<std::size_t>(index)].gid),
+                      //: Undo step: %1 names a record
+                      QCoreApplication::translate("tallow::MainWindow", "Edit flags of %1")
+                          .arg(recordName(index, window.database().records[static_cast<std::size_t>(index)].gid)),
                       true),
       index_(index),
       flags_(flags) {}
@@ -208,7 +215,9 @@ void SetFlagsCommand::undo() { swap(); }
 // --- Note ---
 
 NoteCommand::NoteCommand(MainWindow& window, int index, std::uint32_t gid, std::optional<QString> note)
-    : DocumentCommand(window, QStringLiteral("Edit note of ") + recordName(index, gid), false),
+    : DocumentCommand(window,
+                      //: Undo step: %1 names a record
+                      QCoreApplication::translate("tallow::MainWindow", "Edit note of %1").arg(recordName(index, gid)), false),
       index_(index),
       gid_(gid),
       note_(std::move(note)) {}
@@ -224,10 +233,10 @@ void NoteCommand::swap(const QString& stepName) {
 }
 
 void NoteCommand::redo() {
-    swap(done_ ? QStringLiteral("Redo") : QString());
+    swap(done_ ? QCoreApplication::translate("tallow::MainWindow", "Redo") : QString());
     done_ = true;
 }
-void NoteCommand::undo() { swap(QStringLiteral("Undo")); }
+void NoteCommand::undo() { swap(QCoreApplication::translate("tallow::MainWindow", "Undo")); }
 
 // --- Merge and harvest ---
 

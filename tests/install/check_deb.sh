@@ -58,6 +58,9 @@ done
 for package in libqt6widgets6 libqt6dbus6 qt6-qpa-plugins tallowmere; do
     has_dependency "$cli_depends" "$package" && fail "tallowmere-cli depends on $package: $cli_depends"
 done
+# Qt's own translations make the standard buttons speak the window's language.
+has_dependency "$(field "$gui_deb" Recommends)" qt6-translations-l10n ||
+    fail "tallowmere does not recommend qt6-translations-l10n: $(field "$gui_deb" Recommends)"
 has_dependency "$gui_depends" qt6-qpa-plugins && fail "tallowmere still depends on qt6-qpa-plugins: $gui_depends"
 
 contents() { dpkg-deb -c "$1" | awk '{print $6}'; }
@@ -68,7 +71,8 @@ for path in ./usr/bin/tallowmere \
     ./usr/share/metainfo/invalid.kestrelmoor.tallowmere.metainfo.xml ./usr/share/mime/packages/tallowmere.xml \
     ./usr/share/doc/tallowmere/copyright ./usr/share/doc/tallowmere/changelog.gz \
     ./usr/share/icons/hicolor/48x48/apps/tallowmere.png ./usr/share/icons/hicolor/scalable/apps/tallowmere.svg \
-    ./usr/share/man/man1/tallowmere.1.gz; do
+    ./usr/share/man/man1/tallowmere.1.gz ./usr/share/tallowmere/translations/tallowmere_de.qm \
+    ./usr/share/tallowmere/translations/tallowmere_fr.qm; do
     grep -qx -- "$path" <<<"$gui_contents" || fail "the tallowmere package lacks $path"
 done
 for path in ./usr/bin/tallowmere-cli ./usr/share/tallowmere/atoms-verified.tsv \

@@ -27,6 +27,7 @@ app_id=invalid.kestrelmoor.tallowmere
 expected=(
     bin/tallowmere bin/tallowmere-cli
     share/tallowmere/atoms-verified.tsv
+    share/tallowmere/translations/tallowmere_de.qm share/tallowmere/translations/tallowmere_fr.qm
     share/applications/$app_id.desktop
     share/metainfo/$app_id.metainfo.xml
     share/doc/tallowmere/copyright share/doc/tallowmere/changelog.gz
@@ -63,6 +64,13 @@ grep -qx 'Exec=tallowmere %f' "$desktop" || fail "the desktop entry does not run
 grep -qx 'Icon=tallowmere' "$desktop" || fail "the desktop entry does not use the tallowmere icon"
 grep -qx 'MimeType=application/x-aoldb;' "$desktop" || fail "the desktop entry does not open application/x-aoldb"
 
+# The menu entry speaks German and French as the window does.
+for lang in de fr; do
+    for key in Name GenericName Comment Keywords; do
+        grep -q "^$key\[$lang\]=." "$desktop" || fail "the desktop entry has no $key[$lang]"
+    done
+done
+
 # Menu categories a database inspector belongs to.
 grep -qx 'Categories=Office;Database;Qt;' "$desktop" || fail "the desktop entry's categories are $(grep '^Categories=' "$desktop")"
 
@@ -87,6 +95,11 @@ if have xmllint libxml2-utils "the AppStream id, licence, binaries, file type an
         fail "the AppStream description does not name the file type application/x-aoldb"
     [[ $(xpath 'string(/component/releases/release[1]/@version)') == "$version" ]] ||
         fail "the newest AppStream release is '$(xpath 'string(/component/releases/release[1]/@version)')', not $version"
+    for lang in de fr; do
+        [[ -n $(xpath "string(/component/summary[@xml:lang='$lang'])") ]] || fail "the AppStream summary has no $lang text"
+        [[ -n $(xpath "string(/component/description/p[@xml:lang='$lang'])") ]] ||
+            fail "the AppStream description has no $lang text"
+    done
 fi
 
 # The licence, in Debian's machine-readable form, carries the text of LICENSE.

@@ -1,0 +1,54 @@
+#include "app/window/translations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
+namespace tallow {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("tallowmere_");
+
+}  // namespace
+
+QStringList translationFolders() {
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    return {exeDir + QStringLiteral("/translations"), exeDir + QStringLiteral("/../share/tallowmere/translations")};
+}
+
+QString chooseTranslation(const QStringList& uiLanguages, const QStringList& folders) {
+    for (const QString& uiLanguage : uiLanguages) {
+        const QLocale locale(uiLanguage);
+        if (locale.language() == QLocale::English || locale.language() == QLocale::C) return QString();
+        const QString code = QLocale::languageToCode(locale.language());
+        for (const QString& folder : folders)
+            if (QFileInfo(QDir(folder).filePath(kPrefix + code + QStringLiteral(".qm"))).isFile()) return code;
+    }
+    return QString();
+}
+
+QString installTranslations(QCoreApplication& app) {
+    const QStringList folders = translationFolders();
+    const QString language = chooseTranslation(QLocale::system().uiLanguages(), folders);
+    if (language.isEmpty()) return QString();
+    auto own = std::make_unique<QTranslator>(&app);
+    bool loaded = false;
+    for (const QString& folder : folders)
+        if (!loaded) loaded = own->load(kPrefix + language, folder);
+    if (!loaded) return QString();
+    QCoreApplication::installTranslator(own.release());
+    // Qt's own texts may be missing (a system without Qt's translations): ours still apply.
+    auto qt = std::make_unique<QTranslator>(&app);
+    if (qt->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt.release());
+    return language;
+}
+
+}  // namespace tallow
