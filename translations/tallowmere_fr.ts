@@ -1481,6 +1481,19 @@ Les modifications non enregistrées seront perdues.</translation>
     </message>
 </context>
 <context>
+    <name>tallow::PicturePane</name>
+    <message>
+        <source>%1 × %2 · %3%</source>
+        <extracomment>The picture line: %1 × %2 is the width and height in pixels, %3 the zoom in percent</extracomment>
+        <translation>%1 × %2 · %3 %</translation>
+    </message>
+    <message>
+        <source>%1 · %2 × %3 · %4%</source>
+        <extracomment>The picture line: %1 is the picture&apos;s kind (PNG, JPEG…), %2 × %3 its width and height in pixels, %4 the zoom in percent</extracomment>
+        <translation>%1 · %2 × %3 · %4 %</translation>
+    </message>
+</context>
+<context>
     <name>tallow::ReaderIssuesDialog</name>
     <message>
         <source>Reader issues</source>

@@ -122,10 +122,13 @@ void PictureView::paintEvent(QPaintEvent* event) {
 QString pictureInfoText(const QString& kind, QSize size, double zoom) {
     const QString percent = QString::number(qRound(zoom * 100));
     if (kind.isEmpty())
+        //: The picture line: %1 × %2 is the width and height in pixels, %3 the zoom in percent
         return QCoreApplication::translate("tallow::PicturePane", "%1 \u00d7 %2 \u00b7 %3%")
             .arg(size.width())
             .arg(size.height())
             .arg(percent);
+    //: The picture line: %1 is the picture's kind (PNG, JPEG…), %2 × %3 its width and height in
+    //: pixels, %4 the zoom in percent
     return QCoreApplication::translate("tallow::PicturePane", "%1 \u00b7 %2 \u00d7 %3 \u00b7 %4%")
         .arg(kind)
         .arg(size.width())
