@@ -134,6 +134,10 @@ TEST_P(RawRoundTrip, AnUntouchedFolderPacksToWhatRepairWrites) {
     EXPECT_TRUE(packedBytes == repairedBytes) << "packed " << packedBytes.size() << " bytes, repaired "
                                               << repairedBytes.size();
     EXPECT_EQ(readFileBytes(tmp.file("packed.idx.notes")), readFileBytes(tmp.file("repaired.idx.notes")));
+    // To standard output: the database's bytes and nothing else.
+    const RunResult streamed = cli({"pack", dir.string(), "-"});
+    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+    EXPECT_TRUE(bytesOf(streamed.out) == repairedBytes) << "streamed " << streamed.out.size() << " bytes";
     if (GetParam().damaged) {
         EXPECT_FALSE(loaded.issues.empty());
     }
