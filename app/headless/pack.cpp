@@ -60,8 +60,8 @@ struct OpenedFile {
     }
 };
 
-// Opens `name` (whose bytes are `bytes`) inside the folder without blocking: a link is followed only when it leads to a
-// place inside the folder, and only regular files are accepted.
+// Opens `name` (whose bytes are `bytes`) inside the folder without blocking: a link is followed
+// only when it leads to a place inside the folder, and only regular files are accepted.
 void openInside(const FolderHandle& folder, const QString& name, const QByteArray& bytes, OpenedFile& file) {
     // Opened as it is; only a link there (ELOOP with O_NOFOLLOW) needs a closer look.
     file.fd = ::openat(folder.fd, bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
