@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -493,7 +492,7 @@ private:
                 Number n;
                 numberValue(n);
                 std::uint64_t count = 0;
-                if (wholeNumber(n, std::numeric_limits<std::uint64_t>::max(), count)) top.recordCount = count;
+                if (wholeNumber(n, 1ull << 53, count)) top.recordCount = count;
             } else if (key == "records") {
                 top.recordsIsList = isList;
                 manifest_.records.clear();

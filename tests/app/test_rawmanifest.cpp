@@ -100,6 +100,10 @@ TEST(RawManifest, ReadsJsonWrittenInOtherWays) {
          QStringLiteral("0-0x0000002a.txt")},
         {"UTF-8 in a name", manifestWith(kRecord + ", \"file\": \"caf\xc3\xa9.txt\""), 42, QStringLiteral("caf\u00e9.txt")},
         {"no notes", manifestWith(kRecord, ""), 42, QStringLiteral("0-0x0000002a.txt")},
+        {"a record count that is far off", manifestWith(kRecord, ", \"recordCount\": 18446744073709551616"), 42,
+         QStringLiteral("0-0x0000002a.txt")},
+        {"a record count of no use", manifestWith(kRecord, ", \"recordCount\": 1e300"), 42,
+         QStringLiteral("0-0x0000002a.txt")},
     };
     for (const Accepted& c : cases) {
         SCOPED_TRACE(c.name);
