@@ -8,64 +8,49 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+
 namespace tallow::cli {
 namespace {
 
 constexpr const char* kSynopsis = "pack DIR OUT [--json] [--drop-missing] [--add]";
 
-// A file name as the JSON documents give it: {"path": TEXT} where the name is UTF-8; where it
-// is not, TEXT has U+FFFD for each byte that is not, and "pathBytes" holds the exact bytes in
-// base64.
-QJsonObject packPathJson(const QString& path) {
-    const QByteArray bytes = fileNameBytes(path);
-    QJsonObject object{{QStringLiteral("path"), QString::fromUtf8(bytes)}};
-    if (hasKeptBytes(path)) object.insert(QStringLiteral("pathBytes"), QString::fromLatin1(bytes.toBase64()));
-    return object;
-}
-
-QJsonValue optionalPathJson(const QString& path) {
-    return path.isEmpty() ? QJsonValue() : QJsonValue(packPathJson(path));
-}
-
 QString gidString(std::uint32_t gid) { return QString::fromStdString(gidText(gid)); }
 
-QJsonObject reportJson(const PackResult& result, const QString& dir, const QString& out, const DatabaseSave& saved) {
+QJsonObject reportJson(const PackResult& result, const QString& dir, const QString& out, const SaveOutcome& saved) {
     QJsonArray replaced, dropped, unlisted, added;
     for (const PackReplaced& r : result.replaced)
         replaced.append(QJsonObject{{QStringLiteral("index"), static_cast<qint64>(r.index)},
                                     {QStringLiteral("gid"), static_cast<qint64>(r.gid)},
                                     {QStringLiteral("gidHex"), gidString(r.gid)},
-                                    {QStringLiteral("file"), packPathJson(r.file)},
+                                    {QStringLiteral("file"), pathJson(r.file)},
                                     {QStringLiteral("oldSize"), static_cast<qint64>(r.oldSize)},
                                     {QStringLiteral("newSize"), static_cast<qint64>(r.newSize)}});
     for (const PackDropped& d : result.dropped)
         dropped.append(QJsonObject{{QStringLiteral("index"), static_cast<qint64>(d.index)},
                                    {QStringLiteral("gid"), static_cast<qint64>(d.gid)},
                                    {QStringLiteral("gidHex"), gidString(d.gid)},
-                                   {QStringLiteral("file"), packPathJson(d.file)}});
-    for (const QString& name : result.unlisted) unlisted.append(packPathJson(name));
+                                   {QStringLiteral("file"), pathJson(d.file)}});
+    for (const QString& name : result.unlisted) unlisted.append(pathJson(name));
     for (const PackAdded& a : result.added)
-        added.append(QJsonObject{{QStringLiteral("file"), packPathJson(a.file)},
+        added.append(QJsonObject{{QStringLiteral("file"), pathJson(a.file)},
                                  {QStringLiteral("index"), static_cast<qint64>(a.index)},
                                  {QStringLiteral("gid"), static_cast<qint64>(a.gid)},
                                  {QStringLiteral("gidHex"), gidString(a.gid)},
                                  {QStringLiteral("type"), knownTypeName(a.typeLetter)},
                                  {QStringLiteral("typeLetter"), typeLetterText(a.typeLetter)},
                                  {QStringLiteral("size"), static_cast<qint64>(a.size)}});
-    return QJsonObject{{QStringLiteral("formatVersion"), 2},
-                       {QStringLiteral("dir"), packPathJson(dir)},
-                       {QStringLiteral("output"), packPathJson(out)},
-                       {QStringLiteral("backup"), optionalPathJson(saved.backupPath)},
-                       {QStringLiteral("notesBackup"), optionalPathJson(saved.notesBackupPath)},
-                       {QStringLiteral("recordCount"), static_cast<qint64>(result.database.records.size())},
-                       {QStringLiteral("replacedCount"), static_cast<qint64>(result.replaced.size())},
-                       {QStringLiteral("droppedCount"), static_cast<qint64>(result.dropped.size())},
-                       {QStringLiteral("unlistedCount"), static_cast<qint64>(result.unlisted.size())},
-                       {QStringLiteral("addedCount"), static_cast<qint64>(result.added.size())},
-                       {QStringLiteral("replaced"), replaced},
-                       {QStringLiteral("dropped"), dropped},
-                       {QStringLiteral("unlisted"), unlisted},
-                       {QStringLiteral("added"), added}};
+    QJsonObject object = savedJson(result.database, out, saved);
+    object.insert(QStringLiteral("dir"), pathJson(dir));
+    object.insert(QStringLiteral("replacedCount"), static_cast<qint64>(result.replaced.size()));
+    object.insert(QStringLiteral("droppedCount"), static_cast<qint64>(result.dropped.size()));
+    object.insert(QStringLiteral("unlistedCount"), static_cast<qint64>(result.unlisted.size()));
+    object.insert(QStringLiteral("addedCount"), static_cast<qint64>(result.added.size()));
+    object.insert(QStringLiteral("replaced"), replaced);
+    object.insert(QStringLiteral("dropped"), dropped);
+    object.insert(QStringLiteral("unlisted"), unlisted);
+    object.insert(QStringLiteral("added"), added);
+    return object;
 }
 
 int runPack(const QStringList& args) {
@@ -84,6 +69,7 @@ int runPack(const QStringList& args) {
     if (!parseArgs(parser, QString::fromLatin1(kSynopsis), args, 2, code)) return code;
     const QString dir = parser.positionalArguments().at(0);
     const QString out = parser.positionalArguments().at(1);
+    if (!checkStdoutTarget(out, parser.isSet(json), QString::fromLatin1(kSynopsis), code)) return code;
 
     PackOptions options;
     options.dropMissing = parser.isSet(dropMissing);
@@ -95,25 +81,19 @@ int runPack(const QStringList& args) {
     }
     if (!result.ok) return fail(QStringLiteral("could not pack %1: %2").arg(shown(dir), result.error));
 
-    const DatabaseSave saved = saveDatabaseWithNotes(result.database, out, &result.notes);
-    if (!saved.ok) {
-        QString message = QStringLiteral("could not write ") + shown(out);
-        if (!saved.error.isEmpty()) message += QStringLiteral(": ") + saved.error;
-        if (!saved.backupPath.isEmpty()) message += QStringLiteral(" (backup: %1)").arg(shown(saved.backupPath));
-        return fail(message);
-    }
-    if (!saved.notesOk) warn(QStringLiteral("warning: could not write %1.notes").arg(shown(out)));
     if (parser.isSet(json)) {
+        const SaveOutcome saved = saveAndReport(result.database, out, true, result.notes);
+        if (!saved.ok) return kExitFailed;
         printJson(reportJson(result, dir, out, saved));
         return kExitOk;
     }
-    QString text;
-    for (const QString& line : packReportLines(result)) text += line + '\n';
-    text += QStringLiteral("wrote %1 (%2 records)\n").arg(shown(out), QString::number(result.database.records.size()));
-    if (!saved.backupPath.isEmpty()) text += QStringLiteral("backup: %1\n").arg(shown(saved.backupPath));
-    if (!saved.notesBackupPath.isEmpty()) text += QStringLiteral("notes backup: %1\n").arg(shown(saved.notesBackupPath));
-    printText(text);
-    return kExitOk;
+    // Written to standard output, the file is all that goes there.
+    if (!isStdStream(out)) {
+        QString text;
+        for (const QString& line : packReportLines(result)) text += line + '\n';
+        if (!text.isEmpty()) printText(text);
+    }
+    return saveAndReport(result.database, out, false, result.notes).ok ? kExitOk : kExitFailed;
 }
 
 const Registration reg{{"pack", kSynopsis,

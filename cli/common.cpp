@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -398,8 +399,10 @@ bool sameFile(const QString& a, const QString& b) {
            sa.st_ino == sb.st_ino;
 }
 
-SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, const QString& notesFrom,
-                          bool carryNotes) {
+namespace {
+
+// saveAndReport() with `save` doing the safe save of a file.
+SaveOutcome reportedSave(const Database& db, const QString& out, bool quiet, const std::function<DatabaseSave()>& save) {
     SaveOutcome outcome;
     if (isStdStream(out)) {
         // The file itself is the output: nothing to back up, no sidecar, nothing else printed.
@@ -412,15 +415,7 @@ SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, co
         outcome.ok = true;
         return outcome;
     }
-    DatabaseSave saved;
-    if (!notesFrom.isEmpty() && sameFile(notesFrom, out)) {
-        // Written over the file it came from: its notes still describe it.
-        saved = saveDatabaseKeepingNotes(db, out);
-    } else {
-        NotesMap notes;
-        if (carryNotes && !notesFrom.isEmpty()) notes = readNotesBeside(notesFrom);
-        saved = saveDatabaseWithNotes(db, out, &notes);
-    }
+    const DatabaseSave saved = save();
     outcome.ok = saved.ok;
     outcome.backup = saved.backupPath;
     outcome.notesBackup = saved.notesBackupPath;
@@ -451,6 +446,23 @@ SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, co
     if (!outcome.notesBackup.isEmpty()) text += QStringLiteral("notes backup: %1\n").arg(shown(outcome.notesBackup));
     printText(text);
     return outcome;
+}
+
+}  // namespace
+
+SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, const QString& notesFrom,
+                          bool carryNotes) {
+    return reportedSave(db, out, quiet, [&] {
+        // Written over the file it came from: its notes still describe it.
+        if (!notesFrom.isEmpty() && sameFile(notesFrom, out)) return saveDatabaseKeepingNotes(db, out);
+        NotesMap notes;
+        if (carryNotes && !notesFrom.isEmpty()) notes = readNotesBeside(notesFrom);
+        return saveDatabaseWithNotes(db, out, &notes);
+    });
+}
+
+SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, const NotesMap& notes) {
+    return reportedSave(db, out, quiet, [&] { return saveDatabaseWithNotes(db, out, &notes); });
 }
 
 }  // namespace tallow::cli

@@ -152,6 +152,9 @@ struct SaveOutcome {
 // at the end, has the size written.
 SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet = false,
                           const QString& notesFrom = QString(), bool carryNotes = false);
+// The same for a database whose notes come with it (not from a file): they become OUT's
+// sidecar, and OUT's old sidecar is backed up beside the backup.
+SaveOutcome saveAndReport(const Database& db, const QString& out, bool quiet, const NotesMap& notes);
 
 // {"output": OUT, "recordCount": N, "backup": PATH or null, "notesBackup": PATH or null}
 QJsonObject savedJson(const Database& db, const QString& out, const SaveOutcome& saved);

@@ -479,37 +479,28 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
 
     const std::size_t total = order.size();
     std::vector<Slot> results(total);
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> stop{false};
     std::mutex mutex;
-    std::condition_variable wake;
     QString firstError;
 
     const auto fail = [&](const QString& why) {
         std::lock_guard lock(mutex);
         if (firstError.isEmpty()) firstError = why;
-        stop = true;
-        wake.notify_all();
+        return false;
     };
-    auto work = [&] {
-        ConverterRunner runner;
-        runner.exeDir = options.converter.exeDir;
-        runner.fixedDir = options.converter.fixedDir;
-        runner.timeLimitMs = options.converter.timeLimitMs;
-        for (;;) {
-            if (stop.load()) break;
-            const std::size_t position = next.fetch_add(1);
-            if (position >= total) break;
+    const auto makeWorker = [&] {
+        auto runner = std::make_unique<ConverterRunner>();
+        runner->exeDir = options.converter.exeDir;
+        runner->fixedDir = options.converter.fixedDir;
+        runner->timeLimitMs = options.converter.timeLimitMs;
+        return [&, runner = std::move(runner)](std::size_t position) {
             const auto index = static_cast<std::size_t>(order[position]);
             try {
                 ExtractedFile file =
-                    options.raw ? extractRawRecordFile(db, index) : extractRecordFile(db, index, table, runner);
+                    options.raw ? extractRawRecordFile(db, index) : extractRecordFile(db, index, table, *runner);
                 if (!writeFileInto(folder, fileNameBytes(file.fileName), file.bytes, false, options.force)) {
                     const int error = errno;
                     errno = error;
-                    fail(QStringLiteral("could not write %1/%2: %3").arg(dir, file.fileName, writeFailureReason()));
-                    break;
+                    return fail(QStringLiteral("could not write %1/%2: %3").arg(dir, file.fileName, writeFailureReason()));
                 }
                 const Record& record = db.records[index];
                 Slot& slot = results[position];
@@ -521,45 +512,12 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
             } catch (const std::bad_alloc&) {
                 // A payload too big for the memory left: this record is not written, and the
                 // extraction stops as at any failure.
-                fail(QStringLiteral("could not extract record %1: not enough memory").arg(index));
-                break;
+                return fail(QStringLiteral("could not extract record %1: not enough memory").arg(index));
             }
-            if (done.fetch_add(1) + 1 == total) {
-                std::lock_guard lock(mutex);
-                wake.notify_all();
-            }
-        }
+            return true;
+        };
     };
-
-    unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
-    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::min<std::size_t>(total, 64))));
-    WorkerThreads workers([&] {
-        std::lock_guard lock(mutex);
-        stop = true;
-        wake.notify_all();
-    });
-    if (total > 0) {
-        for (unsigned t = 0; t < threads && workers.start(work); ++t) {
-        }
-        // Not one thread to be had: this one does the work, and reports at the end.
-        if (workers.started() == 0) workers.run(work);
-    }
-
-    bool cancelled = false;
-    for (;;) {
-        {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return stop.load() || done.load() == total; });
-        }
-        const bool finished = stop.load() || done.load() == total;
-        if (progress && !progress(done.load(), total) && !finished) {
-            cancelled = true;
-            stop = true;
-        }
-        if (finished || cancelled) break;
-    }
-    workers.join();
-    workers.rethrow();
+    const bool cancelled = !shareOutWork(total, options.threads, makeWorker, progress);
 
     for (Slot& slot : results)
         if (slot.written) report.rows.push_back(std::move(slot.row));

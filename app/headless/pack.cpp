@@ -11,14 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
-#include <thread>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,10 +60,9 @@ struct OpenedFile {
     }
 };
 
-// Opens `name` inside the folder without blocking: a link is followed only when it leads to a
-// place inside the folder, and only regular files are accepted.
-void openInside(const FolderHandle& folder, const QString& name, OpenedFile& file) {
-    const QByteArray bytes = fileNameBytes(name);
+// Opens `name` (whose bytes are `bytes`) inside the folder without blocking: a link is followed
+// only when it leads to a place inside the folder, and only regular files are accepted.
+void openInside(const FolderHandle& folder, const QString& name, const QByteArray& bytes, OpenedFile& file) {
     // Opened as it is; only a link there (ELOOP with O_NOFOLLOW) needs a closer look.
     file.fd = ::openat(folder.fd, bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     struct stat st {};
@@ -143,16 +138,104 @@ bool readWhole(OpenedFile& file, const QString& name, Bytes& out, QString& error
     return true;
 }
 
-QByteArray sha256Hex(const Bytes& bytes) {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex();
+// A block of memory that the payloads read into it point into.
+class ArenaBlock final : public SharedBuffer {
+public:
+    explicit ArenaBlock(std::size_t size) : bytes_(new std::uint8_t[size]), size_(size) {}  // not cleared
+    const std::uint8_t* data() const override { return bytes_.get(); }
+    std::size_t size() const override { return size_; }
+    std::uint8_t* bytes() { return bytes_.get(); }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_;
+};
+
+// Where one worker reads its files: one allocation for many small files instead of one each,
+// and no clearing of memory that a read fills at once.
+class ReadArena {
+public:
+    // Room for `size` bytes, good until the next call.
+    std::uint8_t* room(std::size_t size) {
+        if (!block_ || block_->size() - used_ < size) {
+            block_ = std::make_shared<ArenaBlock>(size > kBlockSize / 4 ? size : kBlockSize);
+            used_ = 0;
+        }
+        return block_->bytes() + used_;
+    }
+    // The first `size` bytes of the last room, as a payload; the rest of the room is free again.
+    Payload take(std::size_t size) {
+        Payload payload(block_, used_, size);
+        used_ += size;
+        return payload;
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = std::size_t(4) << 20;
+    std::shared_ptr<ArenaBlock> block_;
+    std::size_t used_ = 0;
+};
+
+// Reads the whole regular file into the arena; false with `error` set. One read normally does
+// it: a regular file that gives fewer bytes than asked for is at its end. A file that grew
+// since it was opened is read again from the start, to its end.
+bool readInto(OpenedFile& file, const QString& name, ReadArena& arena, Payload& out, QString& error) {
+    if (file.size > kMaxPayloadSize) {
+        error = overLimitText(name, file.size);
+        return false;
+    }
+    const std::size_t want = static_cast<std::size_t>(file.size) + 1;
+    std::uint8_t* const room = arena.room(want);
+    std::size_t done = 0;
+    while (done < want) {
+        const ssize_t n = ::read(file.fd, room + done, want - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = QStringLiteral("could not read %1: %2").arg(name, systemReason(errno));
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+        if (n == 0 || done < want) break;
+    }
+    if (done < want) {
+        out = arena.take(done);
+        return true;
+    }
+    Bytes bytes;
+    if (::lseek(file.fd, 0, SEEK_SET) != 0) {
+        error = QStringLiteral("could not read %1: %2").arg(name, systemReason(errno));
+        return false;
+    }
+    if (!readWhole(file, name, bytes, error)) return false;
+    out = Payload(std::move(bytes));
+    return true;
+}
+
+// Codes a payload just read (the enc bit's coding) where it lies: its bytes are its own until
+// it is handed on.
+void codeInPlace(Payload& payload) {
+    auto* bytes = const_cast<std::uint8_t*>(payload.data());
+    for (std::size_t i = 0; i < payload.size(); ++i) bytes[i] ^= kEncMask;
+}
+
+// True when the SHA-256 of `bytes` is the lower-case hex `hex`.
+bool hasSha256(ByteView bytes, const QByteArray& hex) {
+    if (hex.size() != 64) return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const QByteArrayView digest = hash.resultView();
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < digest.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(digest[i]);
+        if (hex[2 * i] != kDigits[byte >> 4] || hex[2 * i + 1] != kDigits[byte & 15]) return false;
+    }
+    return true;
 }
 
 bool readManifest(const FolderHandle& folder, const QString& dir, RawManifest& manifest, QString& error) {
     const QString name = QStringLiteral("manifest.json");
     OpenedFile file;
-    openInside(folder, name, file);
+    openInside(folder, name, fileNameBytes(name), file);
     if (file.missing) {
         error = QStringLiteral("%1 holds no manifest.json").arg(dir);
         return false;
@@ -165,8 +248,9 @@ bool readManifest(const FolderHandle& folder, const QString& dir, RawManifest& m
         error = QStringLiteral("manifest.json is too large (%1 bytes)").arg(file.size);
         return false;
     }
-    Bytes bytes;
-    if (!readWhole(file, name, bytes, error)) return false;
+    ReadArena arena;
+    Payload bytes;
+    if (!readInto(file, name, arena, bytes, error)) return false;
     if (!parseRawManifest(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), manifest, error))
         return false;
     if (!manifest.complete) {
@@ -184,95 +268,46 @@ struct Slot {
     std::uint64_t newSize = 0;
     QString error;
     Payload payload;
+    QByteArray name;  // the file name's bytes
 };
 
 // Reads the manifest's files on every core; false when the work was cancelled.
 bool readRecordFiles(const FolderHandle& folder, const RawManifest& manifest, const PackOptions& options,
                      const ProgressFn& progress, std::vector<Slot>& pieces) {
-    const std::size_t total = manifest.records.size();
-    pieces.resize(total);
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
+    pieces.resize(manifest.records.size());
     std::atomic<std::uint64_t> imageSize{25};
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable wake;
-
-    auto work = [&] {
-        for (;;) {
-            if (stop.load()) break;
-            const std::size_t i = next.fetch_add(1);
-            if (i >= total) break;
+    const auto makeWorker = [&] {
+        return [&, arena = ReadArena()](std::size_t i) mutable {
             const RawManifestRecord& entry = manifest.records[i];
             Slot& slot = pieces[i];
+            slot.name = fileNameBytes(entry.file);
             OpenedFile file;
-            openInside(folder, entry.file, file);
-            Bytes bytes;
+            openInside(folder, entry.file, slot.name, file);
             if (file.missing) {
                 slot.missing = true;
                 if (!options.dropMissing) slot.error = QStringLiteral("missing: %1").arg(entry.file);
-            } else if (file.error.isEmpty() && readWhole(file, entry.file, bytes, file.error)) {
-                if (imageSize.fetch_add(26 + bytes.size()) + 26 + bytes.size() > 0xFFFFFFFFull)
+            } else if (file.error.isEmpty() && readInto(file, entry.file, arena, slot.payload, file.error)) {
+                const std::uint64_t size = slot.payload.size();
+                if (imageSize.fetch_add(26 + size) + 26 + size > 0xFFFFFFFFull)
                     slot.error = QStringLiteral("the packed database would pass 4 GiB (at %1)").arg(entry.file);
-                slot.newSize = bytes.size();
-                slot.edited = bytes.size() != entry.fileSize || sha256Hex(bytes) != entry.payloadSha256;
-                if (entry.flags & kFlagEnc)
-                    for (std::uint8_t& b : bytes) b ^= kEncMask;
-                slot.payload = Payload(std::move(bytes));
+                slot.newSize = size;
+                slot.edited = size != entry.fileSize || !hasSha256(slot.payload, entry.payloadSha256);
+                if (entry.flags & kFlagEnc) codeInPlace(slot.payload);
             }
             if (slot.error.isEmpty()) slot.error = file.error;
-            if (!slot.error.isEmpty()) {
-                std::lock_guard lock(mutex);
-                stop = true;
-                wake.notify_all();
-                break;
-            }
-            if (done.fetch_add(1) + 1 == total) {
-                std::lock_guard lock(mutex);
-                wake.notify_all();
-            }
-        }
+            return slot.error.isEmpty();
+        };
     };
-
-    unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads) : std::thread::hardware_concurrency();
-    threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::min<std::size_t>(total, 64))));
-    WorkerThreads workers([&] {
-        std::lock_guard lock(mutex);
-        stop = true;
-        wake.notify_all();
-    });
-    bool cancelled = false;
-    if (total > 0) {
-        for (unsigned t = 0; t < threads && workers.start(work); ++t) {
-        }
-        if (workers.started() == 0) workers.run(work);
-        for (;;) {
-            {
-                std::unique_lock lock(mutex);
-                wake.wait_for(lock, std::chrono::milliseconds(100),
-                              [&] { return stop.load() || done.load() == total; });
-            }
-            const bool finished = stop.load() || done.load() == total;
-            if (progress && !progress(done.load(), total) && !finished) {
-                cancelled = true;
-                stop = true;
-            }
-            if (finished || cancelled) break;
-        }
-    }
-    workers.join();
-    workers.rethrow();
-    return !cancelled;
+    return shareOutWork(manifest.records.size(), options.threads, makeWorker, progress);
 }
 
-// The plain names of the folder that the manifest does not name, in byte order; hidden
+// The plain names of the folder that are not `listed` (the manifest's files), in byte order; hidden
 // names and the manifests themselves are passed over.
-bool unlistedNames(const FolderHandle& folder, const RawManifest& manifest, std::vector<QString>& names,
+bool unlistedNames(const FolderHandle& folder, std::vector<QByteArray> listed, std::vector<QString>& names,
                    QString& error) {
-    std::set<QByteArray> listed;
-    for (const RawManifestRecord& r : manifest.records) listed.insert(fileNameBytes(r.file));
-    listed.insert("manifest.json");
-    listed.insert("manifest.csv");
+    listed.push_back("manifest.json");
+    listed.push_back("manifest.csv");
+    std::sort(listed.begin(), listed.end());
     const int copy = ::dup(folder.fd);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
     if (dir == nullptr) {
@@ -285,7 +320,7 @@ bool unlistedNames(const FolderHandle& folder, const RawManifest& manifest, std:
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
         const QByteArray name(entry->d_name);
-        if (listed.count(name) == 0) found.push_back(name);
+        if (!std::binary_search(listed.begin(), listed.end(), name)) found.push_back(name);
     }
     ::closedir(dir);
     std::sort(found.begin(), found.end());
@@ -311,7 +346,7 @@ bool addUnlisted(const FolderHandle& folder, const std::vector<QString>& names, 
     for (const Record& r : db.records) imageSize += 26 + r.payload.size();
     for (const QString& name : names) {
         OpenedFile file;
-        openInside(folder, name, file);
+        openInside(folder, name, fileNameBytes(name), file);
         if (file.missing) continue;  // gone since the folder was read
         Bytes bytes;
         if (!file.error.isEmpty() || !readWhole(file, name, bytes, file.error)) {
@@ -376,9 +411,12 @@ PackResult packChecked(const QString& dir, const PackOptions& options, const Pro
     db.header = manifest.header;
     db.valid = true;
     db.records.reserve(manifest.records.size());
+    std::vector<QByteArray> listed;
+    listed.reserve(pieces.size() + 2);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const RawManifestRecord& entry = manifest.records[i];
         Slot& slot = pieces[i];
+        listed.push_back(std::move(slot.name));
         if (slot.missing) {
             result.dropped.push_back({entry.index, entry.gid, entry.file});
             continue;
@@ -397,7 +435,7 @@ PackResult packChecked(const QString& dir, const PackOptions& options, const Pro
     pieces.clear();
 
     std::vector<QString> unlisted;
-    if (!unlistedNames(folder, manifest, unlisted, result.error)) return result;
+    if (!unlistedNames(folder, std::move(listed), unlisted, result.error)) return result;
     if (options.add) {
         if (!addUnlisted(folder, unlisted, result)) return result;
     } else {

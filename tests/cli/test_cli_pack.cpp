@@ -134,6 +134,10 @@ TEST_P(RawRoundTrip, AnUntouchedFolderPacksToWhatRepairWrites) {
     EXPECT_TRUE(packedBytes == repairedBytes) << "packed " << packedBytes.size() << " bytes, repaired "
                                               << repairedBytes.size();
     EXPECT_EQ(readFileBytes(tmp.file("packed.idx.notes")), readFileBytes(tmp.file("repaired.idx.notes")));
+    // To standard output: the database's bytes and nothing else.
+    const RunResult streamed = cli({"pack", dir.string(), "-"});
+    ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
+    EXPECT_TRUE(bytesOf(streamed.out) == repairedBytes) << "streamed " << streamed.out.size() << " bytes";
     if (GetParam().damaged) {
         EXPECT_FALSE(loaded.issues.empty());
     }
@@ -207,11 +211,15 @@ TEST(CliPack, EditedFilesReplaceTheirRecordsCodedWhereTheRecordIs) {
     extractSmall(tmp, dir);
     writeFileBytes(dir / "0-0x0000002a.txt", bytesOf("hello again"));
     writeFileBytes(dir / "1-0x0000002b.txt", bytesOf("recoded!"));
+    // Larger than the blocks small files are read into.
+    const Bytes large = pictureBytes({'G', 'I', 'F'}, std::size_t(3) << 20);
+    writeFileBytes(dir / "2-0x00000040.gif", large);
 
     const RunResult r = cli({"pack", dir.string(), tmp.file("out.idx")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "replaced idx 0 gid 0x0000002a: 5 -> 11 bytes\n"
                      "replaced idx 1 gid 0x0000002b: 5 -> 8 bytes\n"
+                     "replaced idx 2 gid 0x00000040: 10 -> 3145728 bytes\n"
                      "wrote " + tmp.file("out.idx") + " (3 records)\n");
     const Database out = loadDatabase(tmp.file("out.idx"));
     ASSERT_EQ(out.records.size(), 3u);
@@ -220,6 +228,7 @@ TEST(CliPack, EditedFilesReplaceTheirRecordsCodedWhereTheRecordIs) {
     EXPECT_EQ(out.records[1].flags, 't' | kFlagEnc);
     EXPECT_EQ(out.records[1].payload.toBytes(), encoded(bytesOf("recoded!")));
     EXPECT_EQ(decodedPayload(out.records[1]), bytesOf("recoded!"));
+    EXPECT_TRUE(out.records[2].payload.toBytes() == large);
 }
 
 TEST(CliPack, MissingFilesFailUnlessDropped) {

@@ -138,6 +138,8 @@ const UsageCase kUsageCases[] = {
      "--json and OUT - exclude each other: standard output holds the file"},
     {"JsonToStdoutMerge", {"merge", "-o", "-", "@db.idx", "--json"},
      "--json and OUT - exclude each other: standard output holds the file"},
+    {"JsonToStdoutPack", {"pack", "@folder", "-", "--json"},
+     "--json and OUT - exclude each other: standard output holds the file"},
     {"SqliteToStdout", {"export-sqlite", "@db.idx", "-"},
      "a SQLite database cannot be written to standard output: name OUT (./- for a file named -)"},
     {"ExtractToStdout", {"extract", "@db.idx", "-"},
