@@ -19,6 +19,9 @@
 #include <vector>
 #else
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,6 +172,16 @@ void populate(std::uint8_t* out, std::size_t size) {
     if (size >= (2u << 20)) ::madvise(out, size, kPopulateWrite);
 }
 
+// The cores this process may run on (fewer than the machine's when it is pinned to some).
+unsigned usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 // Most of reading a big file is the kernel clearing fresh pages and copying from its cache,
 // one core at a time per caller: big files are read in chunks, in file order, by several
 // helper threads, each faulting in and filling its own chunk. Whoever follows the read waits
@@ -317,9 +330,8 @@ std::shared_ptr<const SharedBuffer> readFileImageFollowing(const std::string& pa
             if (!buffer->ok()) return fail(ReadFailure::OutOfMemory, ENOMEM);
             buffer->setSize(expected);
             constexpr unsigned kMaxThreads = 8;
-            const unsigned helpers = expected < 2 * ChunkedRead::kChunk
-                                         ? 1u
-                                         : std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+            const unsigned helpers =
+                expected < 2 * ChunkedRead::kChunk ? 1u : std::max(1u, std::min(usableCores(), kMaxThreads));
             ChunkedRead read(file.fd, buffer->writable(), expected);
             read.start(helpers);
             if (follow) {
