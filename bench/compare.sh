@@ -30,8 +30,10 @@ done
 data=${BENCH_DATA:-$build/bench-data}
 records=${BENCH_RECORDS:-1000000}
 mkdir -p "$data"
-[[ -f "$data/a.idx" ]] || "$bin/tallowmere-samplegen" "$data/a.idx" --records "$records" --payload-bytes 500 --seed 1 >/dev/null
-[[ -f "$data/b.idx" ]] || "$bin/tallowmere-samplegen" "$data/b.idx" --records "$records" --payload-bytes 500 --seed 2 >/dev/null
+if [[ ${BENCH_SCALE:-} != 1 ]]; then  # the scale run makes databases of its own
+  [[ -f "$data/a.idx" ]] || "$bin/tallowmere-samplegen" "$data/a.idx" --records "$records" --payload-bytes 500 --seed 1 >/dev/null
+  [[ -f "$data/b.idx" ]] || "$bin/tallowmere-samplegen" "$data/b.idx" --records "$records" --payload-bytes 500 --seed 2 >/dev/null
+fi
 a="$data/a.idx"; b="$data/b.idx"; out="$data/out.idx"
 
 mean() {  # mean COMMAND [PREPARE]: mean seconds over several warm runs
