@@ -1,11 +1,13 @@
 // A database file that another program truncates, rewrites or replaces while it is loaded,
 // or after: the load never crashes, and what it gave stays as it was read.
+#include "core/fileimage.h"
 #include "core/reader.h"
 #include "tests/support/fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -150,6 +152,34 @@ TEST(ChangedWhileLoading, ACutFileGivesALeadingPartOfItsRecords) {
                 ASSERT_FALSE(db.issues.empty());
             }
         });
+}
+
+TEST(ChangedWhileLoading, TheWorkFollowingTheReadSeesWhatTheImageHolds) {
+    // The file is cut while its chunks are being read: the follower is told of a leading part
+    // of the file, the very part the image ends up with.
+    for (int round = 0; round < kRounds; ++round) {
+        TempDir dir;
+        const std::string path = dir.file("main.idx");
+        fixture::writeFileBytes(path, original());
+        const std::size_t cutTo = original().size() / 3 + 5;
+        std::size_t toldSize = 0, seen = 0;
+        ReadFailure failure = ReadFailure::CannotOpen;
+        const auto image = readFileImageFollowing(
+            path,
+            [&](const std::shared_ptr<const SharedBuffer>&, std::size_t size, ReadProgress& progress) {
+                toldSize = size;
+                ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(cutTo)), 0);
+                seen = progress.waitFor(size);
+            },
+            &failure);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(failure, ReadFailure::None);
+        EXPECT_EQ(toldSize, original().size());
+        EXPECT_EQ(seen, image->size());
+        ASSERT_GE(image->size(), cutTo);
+        ASSERT_LE(image->size(), original().size());
+        EXPECT_EQ(std::memcmp(image->data(), original().data(), image->size()), 0);
+    }
 }
 
 TEST(ChangedWhileLoading, ARewriteInPlaceLeavesEveryRecordWhole) {
