@@ -88,11 +88,20 @@ const std::string& AtomLineWriter::protocolName(std::int32_t protocol) {
     return *slot;
 }
 
+const std::string& AtomLineWriter::atomName(const std::string& pn, std::int32_t protocol, std::int32_t atom) {
+    if (protocol < 0 || protocol >= 128 || atom < 0 || atom > 255) return table_.atomName(pn, atom);
+    auto& names = atomNames_[protocol];
+    if (!names) names = std::make_unique<const std::string*[]>(256);  // all null: not looked up yet
+    const std::string*& slot = names[static_cast<std::size_t>(atom)];
+    if (!slot) slot = &table_.atomName(pn, atom);
+    return *slot;
+}
+
 void AtomLineWriter::appendName(std::string& out, const atomscan::Step& step) {
     // The name from the table, else "<protocol>_<atom>", else "proto<protocol>_<atom>".
     const std::string& pn = protocolName(step.protocol);
     if (!pn.empty() && table_.atomNameCount() != 0) {
-        const std::string& stored = table_.atomName(pn, step.atom);
+        const std::string& stored = atomName(pn, step.protocol, step.atom);
         if (!stored.empty()) {
             out += stored;
             return;

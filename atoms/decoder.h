@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,13 @@ public:
 
 private:
     const std::string& protocolName(std::int32_t protocol);
+    // The table's name of `atom` under protocol `protocol` (named `pn`), remembered per
+    // protocol so that a long stream looks each pair up once.
+    const std::string& atomName(const std::string& pn, std::int32_t protocol, std::int32_t atom);
 
     const AtomTable& table_;
     const std::string* names_[128];
+    std::unique_ptr<const std::string*[]> atomNames_[128];  // 256 per protocol, made on first use
 };
 
 // Whether some atom of the stream has this atom number: the same answer as decoding and

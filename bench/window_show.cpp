@@ -5,6 +5,9 @@
 //   BM_ShowRecordBinary1MB       a 1 MB binary record (hex dump, no picture)
 //   BM_ShowRecordPicture4000     a 4000x4000 PNG picture record (decoded on the worker)
 //   BM_ShowRecordZoomStep4000    one Ctrl+wheel zoom step on that picture, up to 32x and back
+//   BM_ShowRecordOrdinary/K      an ordinary record of each kind, its pane painted: K = 0 a 4 KB
+//                                text, 1 a short atom stream, 2 a 320x240 PNG picture (its
+//                                decoding waited for), 3 a 4 KB binary record
 // Each iteration selects a small record first, so the measured selection always shows afresh.
 // The "peakMB" counter is the process's peak resident memory after the benchmark.
 #include "app/window/mainwindow.h"
@@ -32,13 +35,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum Row { SmallRow = 0, AtomsRow, TextRow, BinaryRow, PictureRow };
+enum Row { SmallRow = 0, AtomsRow, TextRow, BinaryRow, PictureRow, OrdinaryTextRow, OrdinaryAtomsRow,
+           OrdinaryPictureRow, OrdinaryBinaryRow };
 
-tallow::Bytes bigPng() {
-    QImage image(4000, 4000, QImage::Format_RGB32);
+tallow::Bytes png(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
     QPainter painter(&image);
     for (int i = 0; i < 40; ++i)
-        painter.fillRect(i * 100, 0, 100, 4000, QColor::fromHsv((i * 9) % 360, 200, 220));
+        painter.fillRect(i * side / 40, 0, side / 40 + 1, side, QColor::fromHsv((i * 9) % 360, 200, 220));
     painter.end();
     QByteArray data;
     QBuffer buffer(&data);
@@ -47,6 +51,8 @@ tallow::Bytes bigPng() {
     writer.write(image);
     return tallow::Bytes(data.begin(), data.end());
 }
+
+tallow::Bytes bigPng() { return png(4000); }
 
 const std::string& databasePath() {
     static std::string path;
@@ -66,6 +72,17 @@ const std::string& databasePath() {
     for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<std::uint8_t>(i * 7 + 3);
     add(0x103, 'b', std::move(binary));
     add(0x104, 'p', bigPng());
+    std::string text;
+    while (text.size() < 4096) text += "The quick brown fox jumps over the lazy dog, line " + std::to_string(text.size()) + ".\n";
+    add(0x105, 't', tallow::Bytes(text.begin(), text.end()));
+    const tallow::Bytes someAtoms{0x00, 0x01, 0x00, 0x64, 0x0A, 0x01, 0x01, 0x07, 0x26, 0x66, 0x01, 0x02, 0x03};
+    tallow::Bytes stream;
+    for (int i = 0; i < 16; ++i) stream.insert(stream.end(), someAtoms.begin(), someAtoms.end());
+    add(0x106, 'a', std::move(stream));
+    add(0x107, 'p', png(320));
+    tallow::Bytes smallBinary(4096);
+    for (std::size_t i = 0; i < smallBinary.size(); ++i) smallBinary[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    add(0x108, 'b', std::move(smallBinary));
     tallow::writeDatabaseFile(db, path);
     return path;
 }
@@ -115,6 +132,25 @@ void BM_ShowRecordTextLine20MB(benchmark::State& state) { showRecord(state, Text
 void BM_ShowRecordBinary1MB(benchmark::State& state) { showRecord(state, BinaryRow); }
 void BM_ShowRecordPicture4000(benchmark::State& state) { showRecord(state, PictureRow); }
 
+// The everyday case: one frame's worth at most. A picture counts until it is on screen.
+void BM_ShowRecordOrdinary(benchmark::State& state) {
+    static constexpr Row kRows[] = {OrdinaryTextRow, OrdinaryAtomsRow, OrdinaryPictureRow, OrdinaryBinaryRow};
+    static constexpr const char* kKinds[] = {"text", "atoms", "picture", "binary"};
+    const Row row = kRows[state.range(0)];
+    ShownWindow shown;
+    for (auto _ : state) {
+        shown.select(SmallRow);
+        const auto start = Clock::now();
+        shown.select(row);
+        if (row == OrdinaryPictureRow) {
+            shown.waitForPicture();
+            shown.window.tabWidget()->currentWidget()->repaint();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.SetLabel(kKinds[state.range(0)]);
+}
+
 void BM_ShowRecordZoomStep4000(benchmark::State& state) {
     ShownWindow shown;
     shown.select(PictureRow);
@@ -144,6 +180,7 @@ BENCHMARK(BM_ShowRecordAtoms10MB)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ShowRecordTextLine20MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ShowRecordBinary1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ShowRecordPicture4000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ShowRecordOrdinary)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ShowRecordZoomStep4000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

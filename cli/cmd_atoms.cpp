@@ -36,6 +36,38 @@ QString unreadableReason(const std::string& path) {
 
 QString utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// Whether `text` holds only printable ASCII, tabs and line feeds: text that printText would
+// pass through unchanged, so it can be written as it is.
+bool plainText(std::string_view text) {
+    // Branch-free over blocks of a fixed size, which the compiler turns into vector code.
+    const auto bad = [](unsigned char c) -> unsigned char {
+        return static_cast<unsigned char>((static_cast<unsigned char>(c - 0x20) >= 0x5F) & (c != '\n') & (c != '\t'));
+    };
+    constexpr std::size_t kBlock = 64;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0;
+    for (; i + kBlock <= text.size(); i += kBlock) {
+        unsigned char any = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) any |= bad(p[i + k]);
+        if (any) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (bad(p[i])) return false;
+    return true;
+}
+
+// printText of a batch of UTF-8 lines, without the round trip through QString when no byte
+// needs decoding or escaping (the usual listing is plain ASCII).
+void printLines(const std::string& batch) {
+    if (batch.empty()) return;
+    if (!plainText(batch)) {
+        printText(utf8(batch));
+        return;
+    }
+    writeOut(batch);
+    if (batch.back() != '\n') writeOut(std::string_view("\n"));
+}
+
 // The JSON object of one step of the walk, compact. Its fields come from the listing line
 // the pane shows for it, so the two cannot disagree: a comment's text is the line inside
 // "/* " and " */", an atom's name the line between "atom$" and its data field.
@@ -170,7 +202,7 @@ int runAtoms(const QStringList& args) {
     for (std::size_t from = 0; from < listing.lineCount() && outputOpen(); from += kBatchLines) {
         batch.clear();
         listing.appendLines(batch, from, from + kBatchLines);
-        printText(utf8(batch));
+        printLines(batch);
     }
     return kExitOk;
 }

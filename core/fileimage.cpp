@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -16,6 +19,9 @@
 #include <vector>
 #else
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +65,16 @@ private:
     std::size_t size_ = 0;
 };
 #endif
+
+// The progress of a read that is over: everything there is, is in.
+class ReadDone final : public ReadProgress {
+public:
+    explicit ReadDone(std::size_t size) : size_(size) {}
+    std::size_t waitFor(std::size_t) override { return size_; }
+
+private:
+    std::size_t size_;
+};
 
 class VectorBuffer final : public SharedBuffer {
 public:
@@ -107,6 +123,17 @@ std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path, ReadF
     return buffer;
 }
 
+std::shared_ptr<const SharedBuffer> readFileImageFollowing(const std::string& path, const FollowRead& follow,
+                                                           ReadFailure* failure, std::string* error,
+                                                           std::uint64_t limit) {
+    auto image = readFileImage(path, failure, error, limit);
+    if (image) {
+        ReadDone done(image->size());
+        follow(image, image->size(), done);
+    }
+    return image;
+}
+
 std::optional<std::string> readSideFile(const std::string& path, std::uint64_t limit) {
     auto image = readFileImage(path, nullptr, nullptr, limit);
     if (!image) return std::nullopt;
@@ -145,60 +172,132 @@ void populate(std::uint8_t* out, std::size_t size) {
     if (size >= (2u << 20)) ::madvise(out, size, kPopulateWrite);
 }
 
+// The cores this process may run on (fewer than the machine's when it is pinned to some).
+unsigned usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 // Most of reading a big file is the kernel clearing fresh pages and copying from its cache,
-// one core at a time per caller: big files are read in slices on several threads, each
-// faulting in and filling its own part of the buffer. The count read (a file cut shorter
-// meanwhile gives what it holds up to its first gap), or -1 with `err` set.
-ssize_t readWhole(int fd, std::uint8_t* out, std::size_t size, int* err) {
-    constexpr std::size_t kSlice = std::size_t{32} << 20;  // multiple of the 2 MiB page
-    constexpr unsigned kMaxThreads = 8;
-    const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
-    const std::size_t slices = std::min<std::size_t>(cores, (size + kSlice - 1) / kSlice);
-    if (slices <= 1) {
-        populate(out, size);
-        const ssize_t n = readUpTo(fd, out, size, 0);
-        if (n < 0) *err = errno;
-        return n;
+// one core at a time per caller: big files are read in chunks, in file order, by several
+// helper threads, each faulting in and filling its own chunk. Whoever follows the read waits
+// only for the chunks it has reached. A chunk that comes back short (the file was cut
+// meanwhile) ends the image there, so what is in is always a leading part of the file.
+class ChunkedRead final : public ReadProgress {
+public:
+    static constexpr std::size_t kChunk = std::size_t{8} << 20;  // multiple of the 2 MiB page
+
+    ChunkedRead(int fd, std::uint8_t* out, std::size_t size)
+        : fd_(fd), out_(out), size_(size), chunks_((size + kChunk - 1) / kChunk), got_(chunks_, kPending) {}
+    ~ChunkedRead() override { stop(); }
+    ChunkedRead(const ChunkedRead&) = delete;
+    ChunkedRead& operator=(const ChunkedRead&) = delete;
+
+    // Starts up to `helpers` threads; with none (small files, or no thread to be had) this
+    // thread reads everything now.
+    void start(unsigned helpers) {
+        helpers = static_cast<unsigned>(std::min<std::size_t>(helpers, chunks_));
+        if (helpers > 1) {
+            // Each helper reads one run of chunks, front to back: runs far apart keep the
+            // helpers' page faults off each other's page tables.
+            const std::size_t per = (chunks_ + helpers - 1) / helpers;
+            try {
+                for (std::size_t first = 0; first < chunks_; first += per)
+                    threads_.emplace_back([this, first, per] { work(first, std::min(chunks_, first + per)); });
+            } catch (const std::system_error&) {
+                // No more threads: this one reads the runs that have none.
+                const std::size_t started = threads_.size();
+                try {
+                    work(started * per, chunks_);
+                } catch (...) {
+                    stop();
+                    throw;
+                }
+            }
+        }
+        if (threads_.empty()) work(0, chunks_);
     }
-    const std::size_t huge = std::size_t{2} << 20;
-    const std::size_t each = ((size + slices - 1) / slices + huge - 1) / huge * huge;
-    struct Slice {
-        std::size_t begin = 0, length = 0;
-        ssize_t got = 0;
-        int err = 0;
-    };
-    std::vector<Slice> parts;
-    for (std::size_t begin = 0; begin < size; begin += each) parts.push_back({begin, std::min(each, size - begin)});
-    const auto readSlice = [&](Slice& s) {
-        populate(out + s.begin, s.length);
-        s.got = readUpTo(fd, out + s.begin, s.length, s.begin);
-        if (s.got < 0) s.err = errno;
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t i = 1; i < parts.size(); ++i) helpers.emplace_back(readSlice, std::ref(parts[i]));
-    } catch (const std::system_error&) {
-        // No more threads: this one reads what is left.
-        for (std::size_t i = helpers.size() + 1; i < parts.size(); ++i) readSlice(parts[i]);
+
+    std::size_t waitFor(std::size_t end) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ready_ >= end || ended_; });
+        return ready_;
     }
-    readSlice(parts[0]);
-    for (std::thread& helper : helpers) helper.join();
-    std::size_t total = 0;
-    for (const Slice& s : parts) {
-        if (s.got < 0) {
-            *err = s.err;
+
+    // Waits for the helpers; the count read, or -1 with `err` set.
+    ssize_t finish(int* err) {
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (err_ != 0) {
+            *err = err_;
             return -1;
         }
-        total += static_cast<std::size_t>(s.got);
-        if (static_cast<std::size_t>(s.got) < s.length) break;
+        return static_cast<ssize_t>(ready_);
     }
-    return static_cast<ssize_t>(total);
-}
+
+    // Ends the read early (the follower gave up): the helpers take no further chunk.
+    void stop() {
+        stopped_.store(true);
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    static constexpr ssize_t kPending = -2;
+
+    void work(std::size_t firstChunk, std::size_t endChunk) {
+        for (std::size_t i = firstChunk; i < endChunk && !stopped_.load(); ++i) {
+            const std::size_t begin = i * kChunk;
+            const std::size_t length = std::min(kChunk, size_ - begin);
+            populate(out_ + begin, length);
+            const ssize_t got = readUpTo(fd_, out_ + begin, length, begin);
+            const int err = got < 0 ? errno : 0;
+            std::lock_guard<std::mutex> lock(mutex_);
+            got_[i] = got;
+            if (got < 0 && err_ == 0) err_ = err;
+            // Move the front of what is in over every chunk read in full.
+            while (!ended_ && front_ < chunks_ && got_[front_] != kPending) {
+                const std::size_t chunkLength = std::min(kChunk, size_ - front_ * kChunk);
+                const ssize_t n = got_[front_];
+                if (n > 0) ready_ += static_cast<std::size_t>(n);
+                ++front_;
+                if (n < 0 || static_cast<std::size_t>(n) < chunkLength || front_ == chunks_) ended_ = true;
+            }
+            if (ended_) stopped_.store(true);  // nothing after a short chunk counts
+            changed_.notify_all();
+        }
+    }
+
+    const int fd_;
+    std::uint8_t* const out_;
+    const std::size_t size_;
+    const std::size_t chunks_;
+    std::atomic<bool> stopped_{false};
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<ssize_t> got_;  // per chunk: bytes read, -1 on error, kPending before
+    std::size_t front_ = 0;     // first chunk not yet counted into ready_
+    std::size_t ready_ = 0;
+    bool ended_ = false;
+    int err_ = 0;
+};
 
 }  // namespace
 
 std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path, ReadFailure* failure, std::string* error,
                                                   std::uint64_t limit) {
+    return readFileImageFollowing(path, nullptr, failure, error, limit);
+}
+
+std::shared_ptr<const SharedBuffer> readFileImageFollowing(const std::string& path, const FollowRead& follow,
+                                                           ReadFailure* failure, std::string* error,
+                                                           std::uint64_t limit) {
     ReadFailure dummyFailure;
     std::string dummyError;
     if (!failure) failure = &dummyFailure;
@@ -229,8 +328,22 @@ std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path, ReadF
             const std::size_t expected = static_cast<std::size_t>(st.st_size);
             auto buffer = std::make_shared<MappedBuffer>(expected);
             if (!buffer->ok()) return fail(ReadFailure::OutOfMemory, ENOMEM);
+            buffer->setSize(expected);
+            constexpr unsigned kMaxThreads = 8;
+            const unsigned helpers =
+                expected < 2 * ChunkedRead::kChunk ? 1u : std::max(1u, std::min(usableCores(), kMaxThreads));
+            ChunkedRead read(file.fd, buffer->writable(), expected);
+            read.start(helpers);
+            if (follow) {
+                try {
+                    follow(buffer, expected, read);
+                } catch (...) {
+                    read.stop();
+                    throw;
+                }
+            }
             int err = 0;
-            const ssize_t got = readWhole(file.fd, buffer->writable(), expected, &err);
+            const ssize_t got = read.finish(&err);
             if (got < 0) return fail(ReadFailure::ReadError, err);
             // A file cut shorter meanwhile gives what it holds now.
             buffer->setSize(static_cast<std::size_t>(got));
@@ -245,6 +358,10 @@ std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path, ReadF
             if (n == 0) break;
             if (buffer->bytes.size() + static_cast<std::size_t>(n) > limit) return fail(ReadFailure::TooLarge, 0);
             buffer->bytes.insert(buffer->bytes.end(), chunk.begin(), chunk.begin() + n);
+        }
+        if (follow) {
+            ReadDone done(buffer->size());
+            follow(buffer, buffer->size(), done);
         }
         return buffer;
     } catch (const std::bad_alloc&) {

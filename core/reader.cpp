@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace tallow {
@@ -50,11 +51,16 @@ std::size_t findMagic(const std::uint8_t* data, std::size_t size, std::size_t fr
     return size;
 }
 
-// The one parsing pass; `makePayload(offset, size)` yields each record's payload.
-template <typename MakePayload>
-Database parseImage(const std::uint8_t* data, std::size_t size, const std::string& path, MakePayload makePayload) {
+// The one parsing pass; `makePayload(offset, size)` yields each record's payload. `waitFor(end)`
+// gives how many leading bytes of the image are there to read, waiting for the first `end`
+// while the file is still being read; the pass stops early when fewer ever come.
+template <typename MakePayload, typename WaitFor>
+Database parseImage(const std::uint8_t* data, std::size_t size, const std::string& path, MakePayload makePayload,
+                    WaitFor waitFor) {
     Database db;
     db.path = path;
+    std::size_t ready = waitFor(std::min(size, kFileHeaderSize));
+    if (ready < std::min(size, kFileHeaderSize)) return db;
     if (size < kFileHeaderSize || std::memcmp(data, "AOLDB-25", 8) != 0 || data[8] != 0) {
         db.error = "not an AOLDB-25 file (bad magic)";
         return db;
@@ -69,12 +75,20 @@ Database parseImage(const std::uint8_t* data, std::size_t size, const std::strin
     std::size_t pos = kFileHeaderSize;
     std::size_t prefetched = pos;
     while (pos + kRecordHeaderSize <= size) {
+        if (pos + kRecordHeaderSize > ready) {
+            ready = waitFor(pos + kRecordHeaderSize);
+            if (pos + kRecordHeaderSize > ready) return db;
+        }
         // Each header's position depends on the previous one, so the hardware cannot run
         // ahead: stream the next few KiB into the cache ourselves.
-        for (const std::size_t ahead = std::min(size, pos + 8192); prefetched < ahead; prefetched += 64)
+        for (const std::size_t ahead = std::min(ready, pos + 8192); prefetched < ahead; prefetched += 64)
             prefetch(data + prefetched);
         const std::uint32_t magic = readU32(data + pos);
         if (magic != kRecordMagic) {
+            if (ready < size) {
+                ready = waitFor(size);  // the search for the next record may run to the end
+                if (ready < size) return db;
+            }
             const std::size_t q = findMagic(data, size, pos + 1);
             std::string text = "bad record magic 0x" + hexLower(magic) + " at " + std::to_string(pos);
             text += q < size ? "; resynced to " + std::to_string(q) : std::string("; no further records");
@@ -117,15 +131,17 @@ Database parseImage(const std::uint8_t* data, std::size_t size, const std::strin
 }  // namespace
 
 Database parseDatabase(ByteView bytes, const std::string& path) {
-    return parseImage(bytes.data(), bytes.size(), path, [&](std::size_t offset, std::size_t n) {
-        return Payload::copyOf(bytes.subspan(offset, n));
-    });
+    return parseImage(
+        bytes.data(), bytes.size(), path,
+        [&](std::size_t offset, std::size_t n) { return Payload::copyOf(bytes.subspan(offset, n)); },
+        [&](std::size_t) { return bytes.size(); });
 }
 
 Database parseDatabase(std::shared_ptr<const SharedBuffer> image, const std::string& path) {
     if (!image) return parseDatabase(ByteView{}, path);
-    return parseImage(image->data(), image->size(), path,
-                      [&](std::size_t offset, std::size_t n) { return Payload(image, offset, n); });
+    return parseImage(
+        image->data(), image->size(), path, [&](std::size_t offset, std::size_t n) { return Payload(image, offset, n); },
+        [&](std::size_t) { return image->size(); });
 }
 
 Database loadDatabase(const std::string& path) {
@@ -139,7 +155,21 @@ Database loadDatabase(const std::string& path) {
     std::string reason;
     std::shared_ptr<const SharedBuffer> image;
     try {
-        image = readFileImage(path, &failure, &reason);
+        // Parsed while the file is still being read: the pass follows the reading threads.
+        std::optional<Database> parsed;
+        std::size_t parsedSize = 0;
+        image = readFileImageFollowing(
+            path,
+            [&](const std::shared_ptr<const SharedBuffer>& reading, std::size_t size, ReadProgress& progress) {
+                parsedSize = size;
+                parsed = parseImage(
+                    reading->data(), size, path,
+                    [&](std::size_t offset, std::size_t n) { return Payload(reading, offset, n); },
+                    [&](std::size_t end) { return progress.waitFor(end); });
+            },
+            &failure, &reason);
+        // A file cut shorter while it was read is parsed again as it came in.
+        if (image && parsed && image->size() == parsedSize) return std::move(*parsed);
         if (image) return parseDatabase(std::move(image), path);
     } catch (const std::bad_alloc&) {
         failure = ReadFailure::OutOfMemory;

@@ -103,6 +103,26 @@ TEST_F(CliAtomsTest, AMissingEnvironmentFileFallsBackToTheOneBesideTheProgram) {
     EXPECT_EQ(r.out.substr(0, 22), "atom$UNI_start_stream\n");
 }
 
+// A long listing is written in batches; a batch whose names hold control characters is
+// escaped like any printed text, while the plain batches before it are written unchanged.
+TEST_F(CliAtomsTest, ControlCharactersInNamesAreEscapedAfterPlainBatches) {
+    constexpr int kPlainLines = 40000;  // more than two batches
+    Bytes stream = bytesOf({0x00, 0x00, 0x00});
+    stream.insert(stream.end(), kPlainLines, 0x61);  // UNI atom 1, again and again
+    stream.push_back(0x62);                          // then UNI atom 2 once
+    fixture::TempDir dir;
+    FileBuilder().record(rec(0x200, 'a', stream)).writeTo(dir.file("long.idx"));
+    fixture::writeFileBytes(dir.file("names.tsv"), bytesOf("name\tnumber\n"
+                                                           "UNI_plain\t1\n"
+                                                           "UNI_c\x01t\x7fl\xc2\x85x\t2\n"));
+    const CliResult r = atoms({dir.file("long.idx"), "0", "--atoms", dir.file("names.tsv")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string expected = "atom$UNI_0\n";
+    for (int i = 0; i < kPlainLines; ++i) expected += "atom$UNI_plain\n";
+    expected += "atom$UNI_c\\x01t\\x7fl\\u0085x\n";
+    EXPECT_EQ(r.out, expected);
+}
+
 struct RecordCase {
     const char* label;
     const char* rec;
