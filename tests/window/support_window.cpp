@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -89,6 +90,15 @@ QList<int> shownRecords(const MainWindow& window) {
     for (int row = 0; row < proxy->rowCount(); ++row)
         out.append(window.recordModel()->recordIndexAt(proxy->mapToSource(proxy->index(row, 0)).row()));
     return out;
+}
+
+void selectRecords(MainWindow& window, const QList<int>& records) {
+    QItemSelectionModel* selection = window.tableView()->selectionModel();
+    selection->clearSelection();
+    const QList<int> rows = shownRecords(window);
+    for (int record : records)
+        selection->select(window.sortProxy()->index(static_cast<int>(rows.indexOf(record)), 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 int currentRecord(const MainWindow& window) {

@@ -28,6 +28,9 @@ QList<int> shownRecords(const MainWindow& window);
 int currentRecord(const MainWindow& window);
 // Selects the view row that shows database record `index`.
 void selectRecord(MainWindow& window, int index);
+// Makes the table's selection exactly the rows that show these database records (the current
+// row stays where it is).
+void selectRecords(MainWindow& window, const QList<int>& records);
 
 // The text the status bar's message area shows (the transient message).
 QString statusMessage(MainWindow& window);

@@ -111,14 +111,7 @@ private:
     }
     void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     const Record& recordAt(int index) const { return window_->database().records.at(static_cast<std::size_t>(index)); }
-    void selectRecords(const QList<int>& records) {
-        QItemSelectionModel* selection = window_->tableView()->selectionModel();
-        selection->clearSelection();
-        const QList<int> rows = shownRecords(*window_);
-        for (int record : records)
-            selection->select(window_->sortProxy()->index(static_cast<int>(rows.indexOf(record)), 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    void selectRecords(const QList<int>& records) { testing::selectRecords(*window_, records); }
     void touchDocument() { editing::touchDocument(*window_, *prompter_); }
 
 private slots:

@@ -76,14 +76,7 @@ class LanguagesTest : public ScriptedWindowTest {
 
     void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     const Database& db() const { return window_->database(); }
-    void selectRecords(const QList<int>& records) {
-        QItemSelectionModel* selection = window_->tableView()->selectionModel();
-        selection->clearSelection();
-        const QList<int> rows = shownRecords(*window_);
-        for (int record : records)
-            selection->select(window_->sortProxy()->index(static_cast<int>(rows.indexOf(record)), 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    void selectRecords(const QList<int>& records) { testing::selectRecords(*window_, records); }
     QString write(const QString& name, const FileBuilder& file) { return writeDatabase(*dir_, name, file); }
 
 private slots:

@@ -94,14 +94,7 @@ private:
     void run(const QString& action, const QStringList& steps) { runCommand(*window_, *prompter_, action, steps); }
     QAction* undoAction() const { return window_->findChild<QAction*>(QStringLiteral("undoAction")); }
     QAction* redoAction() const { return window_->findChild<QAction*>(QStringLiteral("redoAction")); }
-    void selectRecords(const IndexList& records) {
-        QItemSelectionModel* selection = window_->tableView()->selectionModel();
-        selection->clearSelection();
-        const QList<int> rows = shownRecords(*window_);
-        for (int record : records)
-            selection->select(window_->sortProxy()->index(static_cast<int>(rows.indexOf(record)), 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    void selectRecords(const QList<int>& records) { testing::selectRecords(*window_, records); }
     // The records the table has selected, in database order.
     IndexList selectedRecords() const {
         IndexList out;
