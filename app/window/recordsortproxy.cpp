@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -92,13 +93,86 @@ void RecordSortProxy::beginSourceReset() {
 void RecordSortProxy::endSourceReset() {
     if (!resetting_) beginResetModel();
     const QAbstractItemModel* source = sourceModel();
-    columns_ = source != nullptr ? source->columnCount() : 0;
-    toSource_.resize(static_cast<std::size_t>(sourceRowCount()));
-    std::iota(toSource_.begin(), toSource_.end(), 0);
-    sortSourceRows(toSource_);
+    const int columns = source != nullptr ? source->columnCount() : 0;
+    if (columns != columns_ || !placeFilteredRows()) {
+        columns_ = columns;
+        if (records_ == nullptr || records_->filterChange() == nullptr) orders_.clear();
+        toSource_.resize(static_cast<std::size_t>(sourceRowCount()));
+        std::iota(toSource_.begin(), toSource_.end(), 0);
+        sortSourceRows(toSource_);
+        canonical_ = true;
+    }
+    rowsId_ = records_ != nullptr ? records_->rowsId() : 0;
     rebuildInverse();
     resetting_ = false;
     endResetModel();
+}
+
+bool RecordSortProxy::placeFilteredRows() {
+    const RecordTableModel::FilterChange* change = records_ != nullptr ? records_->filterChange() : nullptr;
+    if (change == nullptr || !canonical_ || change->rowsBefore != rowsId_ ||
+        change->rowAfter.size() != toSource_.size())
+        return false;
+    const std::size_t count = static_cast<std::size_t>(sourceRowCount());
+    const std::uint64_t next = records_->rowsId();
+    const int column = sortColumn();
+    const bool sorted = column >= 0 && column < columns_;
+
+    std::vector<int> placed;
+    const auto known = std::find_if(orders_.begin(), orders_.end(),
+                                    [next](const RememberedOrder& order) { return order.rowsId == next; });
+    if (known != orders_.end() && known->order.size() == count) {
+        placed = std::move(known->order);
+        orders_.erase(known);
+    } else if (!sorted) {
+        placed.resize(count);
+        std::iota(placed.begin(), placed.end(), 0);
+    } else {
+        // Keys do not change with the filter: the rows that stay are still in order, ties
+        // among them in source order, and both stay so in the new numbering (the model's
+        // rows ascend by record before and after).
+        placed.reserve(count);
+        for (int row : toSource_)
+            if (const int after = change->rowAfter[static_cast<std::size_t>(row)]; after >= 0) placed.push_back(after);
+        std::vector<int> added = change->added;
+        if (!added.empty()) {
+            // Each row that comes is looked for among those placed: worth it while that
+            // costs less than one pass over all rows.
+            const auto placedBefore = [this](int a, int b) { return rowLess(a, b) || (!rowLess(b, a) && a < b); };
+            const double searches = static_cast<double>(added.size()) * std::log2(static_cast<double>(placed.size()) + 2);
+            if (searches > static_cast<double>(count) / 8) return false;
+            std::stable_sort(added.begin(), added.end(), [this](int a, int b) { return rowLess(a, b); });
+            std::vector<int> merged;
+            merged.reserve(count);
+            auto from = placed.cbegin();
+            for (int row : added) {
+                const auto at = std::lower_bound(from, placed.cend(), row, placedBefore);
+                merged.insert(merged.end(), from, at);
+                merged.push_back(row);
+                from = at;
+            }
+            merged.insert(merged.end(), from, placed.cend());
+            placed.swap(merged);
+        }
+    }
+    rememberOrder(rowsId_, std::move(toSource_));
+    toSource_ = std::move(placed);
+    return true;
+}
+
+void RecordSortProxy::rememberOrder(std::uint64_t rowsId, std::vector<int> order) {
+    // A few orders, holding together at most twice as many rows as the largest of them.
+    constexpr std::size_t kMostOrders = 4;
+    orders_.push_back({rowsId, std::move(order)});
+    std::size_t held = 0, largest = 0;
+    for (const RememberedOrder& known : orders_) {
+        held += known.order.size();
+        largest = std::max(largest, known.order.size());
+    }
+    std::size_t drop = 0;
+    while (drop < orders_.size() && (orders_.size() - drop > kMostOrders || held > 2 * largest))
+        held -= orders_[drop++].order.size();
+    orders_.erase(orders_.begin(), orders_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 int RecordSortProxy::sourceRowCount() const {
@@ -121,18 +195,20 @@ bool RecordSortProxy::rowLess(int left, int right) const {
     return lessThan(source->index(left, column), source->index(right, column));
 }
 
-void RecordSortProxy::sortSourceRows(std::vector<int>& order) const {
+bool RecordSortProxy::sortSourceRows(std::vector<int>& order) const {
     const int column = sortColumn();
     if (column < 0 || column >= columns_) {
         // No sort column: source order, whichever the order asked for.
         std::sort(order.begin(), order.end());
-        return;
+        return true;
     }
     if (records_ != nullptr && sortRole() == RecordTableModel::SortRole && !isSortLocaleAware()) {
-        records_->sortRows(order, column, sortOrder(), sortCaseSensitivity());
-        return;
+        bool tiesInSourceOrder = false;
+        records_->sortRows(order, column, sortOrder(), sortCaseSensitivity(), &tiesInSourceOrder);
+        return tiesInSourceOrder;
     }
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return rowLess(a, b); });
+    return false;
 }
 
 void RecordSortProxy::sort(int column, Qt::SortOrder order) {
@@ -156,8 +232,10 @@ bool RecordSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
 }
 
 void RecordSortProxy::resortKeepingLayout() {
-    if (resetting_) return;
-    reorderKeepingLayout([this] { sortSourceRows(toSource_); });
+    orders_.clear();
+    canonical_ = false;
+    if (resetting_) return;  // the reset sorts afresh
+    reorderKeepingLayout([this] { canonical_ = sortSourceRows(toSource_); });
 }
 
 void RecordSortProxy::reorderKeepingLayout(const std::function<void()>& reorder) {
@@ -191,6 +269,9 @@ void RecordSortProxy::onSourceDataChanged(const QModelIndex& topLeft, const QMod
                              column <= bottomRight.column() && (roles.isEmpty() || roles.contains(sortRole()));
 
     if (keysChanged) {
+        orders_.clear();
+        // When every row changed the order is sorted afresh from source order.
+        canonical_ = first == 0 && last == static_cast<int>(toSource_.size()) - 1;
         // Like the plain proxy: the changed rows leave the order, are sorted among themselves
         // from source order, and go back in after every unchanged row with an equal key.
         reorderKeepingLayout([&] {

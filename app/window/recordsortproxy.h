@@ -6,11 +6,15 @@
 // integer sort instead of a million-row mapping and a comparison through indexes per pair.
 // It derives from QSortFilterProxyModel only so that the window and its callers keep that
 // interface (sort, sortColumn, sortOrder, sort role and case sensitivity); it never filters.
+// When the model's filter changes, the order becomes what sorting the new rows afresh gives,
+// but without sorting them: the rows that stay keep their places, the ones that go are
+// dropped and the few that come are placed among them, and rows shown a moment ago under the
+// same sort come back in the order they had.
 
 #include <QSortFilterProxyModel>
 
+#include <cstdint>
 #include <functional>
-
 #include <vector>
 
 namespace tallow {
@@ -79,8 +83,14 @@ private:
     // Runs `reorder` on the row order inside one layout change, carrying persistent indexes
     // (the selection among them) to where their rows went.
     void reorderKeepingLayout(const std::function<void()>& reorder);
-    // Sorts `order` (source rows, in their present order) by the current sort column and order.
-    void sortSourceRows(std::vector<int>& order) const;
+    // Sorts `order` (source rows, in their present order) by the current sort column and
+    // order. True when every run of equal keys ends up in source order, so that the order
+    // is the one a sort from source order gives; false when that is not known.
+    bool sortSourceRows(std::vector<int>& order) const;
+    // For a reset that only changed the model's filter: the new order from the present one,
+    // without a sort of all rows. False when it must be sorted afresh.
+    bool placeFilteredRows();
+    void rememberOrder(std::uint64_t rowsId, std::vector<int> order);
     bool rowLess(int left, int right) const;
     void rebuildInverse();
     int sourceRowCount() const;
@@ -89,6 +99,17 @@ private:
     std::vector<int> toSource_;                  // proxy row -> source row
     std::vector<int> fromSource_;                // source row -> proxy row
     int columns_ = 0;
+    // Whether toSource_ is exactly what a stable sort of the rows from source order gives
+    // under the current sort (as after every reset): only then can a filter change carry it over.
+    bool canonical_ = false;
+    std::uint64_t rowsId_ = 0;  // the model's name for the rows in toSource_
+    // Such orders of rows shown before, by the model's name for the rows; dropped whenever
+    // the sort or the keys change.
+    struct RememberedOrder {
+        std::uint64_t rowsId = 0;
+        std::vector<int> order;
+    };
+    std::vector<RememberedOrder> orders_;
     bool resetting_ = false;
     bool recordingSort_ = false;
     std::vector<QMetaObject::Connection> connections_;

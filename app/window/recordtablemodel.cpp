@@ -165,13 +165,20 @@ std::array<std::uint32_t, 256> RecordTableModel::typeRanks(Qt::CaseSensitivity c
 }
 
 void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder,
-                                Qt::CaseSensitivity cs) const {
-    if (db_ == nullptr || column < 0 || column >= ColumnCount) return;
+                                Qt::CaseSensitivity cs, bool* tiesInRowOrder) const {
+    bool tiesAscend = true;
+    const auto tell = [&] {
+        if (tiesInRowOrder != nullptr) *tiesInRowOrder = tiesAscend;
+    };
+    if (db_ == nullptr || column < 0 || column >= ColumnCount) {
+        tiesAscend = std::is_sorted(order.begin(), order.end());
+        return tell();
+    }
     const bool descending = sortOrder == Qt::DescendingOrder;
 
     if (column == ColNote) {
-        sortRowsByNote(order, descending, cs);
-        return;
+        tiesAscend = sortRowsByNote(order, descending, cs);
+        return tell();
     }
 
     if (column == ColIndex) {
@@ -183,7 +190,7 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
             keys[pos] = descending ? ~row : row;
         }
         if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, order);
-        return;
+        return tell();
     }
 
     std::array<std::uint32_t, 256> ranks{};
@@ -209,15 +216,18 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
     }
     std::vector<std::uint32_t> keys(order.size());
     for (std::size_t pos = 0; pos < order.size(); ++pos) keys[pos] = rowKeys[static_cast<std::size_t>(order[pos])];
-    if (std::is_sorted(keys.begin(), keys.end())) return;
-    stableSortByKey(keys, order);
+    if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, order);
+    if (tiesInRowOrder != nullptr)
+        for (std::size_t pos = 1; pos < order.size() && tiesAscend; ++pos)
+            tiesAscend = keys[pos - 1] != keys[pos] || order[pos - 1] < order[pos];
+    tell();
 }
 
-void RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs) const {
+bool RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs) const {
     // Rows without a note (or with an empty one) share the smallest key, the empty string:
     // they keep their order among themselves, before the noted rows (after them when
     // descending). Few records carry notes, so only those are compared.
-    if (notes_ == nullptr || notes_->empty()) return;
+    if (notes_ == nullptr || notes_->empty()) return std::is_sorted(order.begin(), order.end());
     // The notes by gid in a flat table (a million lookups in the notes map would each walk
     // a tree through memory), looked up in row order, the cheap way through the records.
     std::vector<const QString*> notes;
@@ -238,14 +248,18 @@ void RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, 
     std::vector<int> plain, noted;
     plain.reserve(order.size());
     for (int row : order) (noteOfRow[static_cast<std::size_t>(row)] != nullptr ? noted : plain).push_back(row);
-    const auto less = [&noteOfRow, cs](int a, int b) {
-        return QString::compare(*noteOfRow[static_cast<std::size_t>(a)], *noteOfRow[static_cast<std::size_t>(b)], cs) < 0;
+    const auto compare = [&noteOfRow, cs](int a, int b) {
+        return QString::compare(*noteOfRow[static_cast<std::size_t>(a)], *noteOfRow[static_cast<std::size_t>(b)], cs);
     };
-    if (descending) std::stable_sort(noted.begin(), noted.end(), [&less](int a, int b) { return less(b, a); });
-    else std::stable_sort(noted.begin(), noted.end(), less);
+    if (descending) std::stable_sort(noted.begin(), noted.end(), [&compare](int a, int b) { return compare(b, a) < 0; });
+    else std::stable_sort(noted.begin(), noted.end(), [&compare](int a, int b) { return compare(a, b) < 0; });
+    bool tiesAscend = std::is_sorted(plain.begin(), plain.end());
+    for (std::size_t i = 1; i < noted.size() && tiesAscend; ++i)
+        tiesAscend = noted[i - 1] < noted[i] || compare(noted[i - 1], noted[i]) != 0;
     const std::vector<int>& first = descending ? noted : plain;
     const std::vector<int>& second = descending ? plain : noted;
     std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), order.begin()));
+    return tiesAscend;
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
@@ -356,15 +370,77 @@ void RecordTableModel::setFilter(const QString& text, std::uint8_t typeLetter) {
     const QString trimmed = text.trimmed();
     // The rows on hand are exactly those of the current filter as long as nothing else has
     // changed since they were built (every change of the records or notes comes through a
-    // reset that rebuilds them); a filter that can only take fewer records looks among them.
-    const bool narrow = db_ != nullptr && builtFrom_.records == db_->records.data() &&
-                        builtFrom_.count == db_->records.size() &&
-                        filterNarrows(filterText_, typeFilter_, trimmed, typeLetter);
+    // reset that rebuilds them and forgets the rows of earlier filters).
+    const bool sameRecords =
+        db_ != nullptr && builtFrom_.records == db_->records.data() && builtFrom_.count == db_->records.size();
+    if (!sameRecords) {
+        filterText_ = trimmed;
+        typeFilter_ = typeLetter;
+        rebuildRows();
+        endResetModel();
+        return;
+    }
+
+    std::uint64_t id = rowsId_;
+    std::vector<int> next = rowsForFilter(trimmed, typeLetter, id);
+
+    // Both lists ascend by record index: one pass pairs them up.
+    change_.rowsBefore = rowsId_;
+    change_.rowAfter.assign(rows_.size(), -1);
+    change_.added.clear();
+    std::size_t before = 0;
+    for (std::size_t after = 0; after < next.size(); ++after) {
+        while (before < rows_.size() && rows_[before] < next[after]) ++before;
+        if (before < rows_.size() && rows_[before] == next[after])
+            change_.rowAfter[before++] = static_cast<int>(after);
+        else
+            change_.added.push_back(static_cast<int>(after));
+    }
+
+    if (id != rowsId_) rememberRows(filterText_, typeFilter_, std::move(rows_), rowsId_);
+    rows_ = std::move(next);
+    rowsId_ = id;
     filterText_ = trimmed;
     typeFilter_ = typeLetter;
-    if (narrow) rows_ = filterRecordsAmong(*db_, notes_, filterText_, typeFilter_, rows_);
-    else rebuildRows();
+    changing_ = true;
     endResetModel();
+    changing_ = false;
+    change_ = FilterChange();
+}
+
+std::vector<int> RecordTableModel::rowsForFilter(const QString& text, std::uint8_t typeLetter, std::uint64_t& id) {
+    if (text == filterText_ && typeLetter == typeFilter_) return rows_;  // `id` stays
+    for (auto it = remembered_.begin(); it != remembered_.end(); ++it) {
+        if (it->text != text || it->typeLetter != typeLetter) continue;
+        std::vector<int> rows = std::move(it->rows);
+        id = it->id;
+        remembered_.erase(it);
+        return rows;
+    }
+    // A filter that can only take fewer records than one whose rows are known looks among
+    // those rows: the fewest of them that will do.
+    const std::vector<int>* among = nullptr;
+    if (filterNarrows(filterText_, typeFilter_, text, typeLetter)) among = &rows_;
+    for (const RememberedRows& known : remembered_)
+        if ((among == nullptr || known.rows.size() < among->size()) &&
+            filterNarrows(known.text, known.typeLetter, text, typeLetter))
+            among = &known.rows;
+    id = ++lastRowsId_;
+    return among != nullptr ? filterRecordsAmong(*db_, notes_, text, typeLetter, *among)
+                            : filterRecords(*db_, notes_, text, typeLetter);
+}
+
+void RecordTableModel::rememberRows(QString text, std::uint8_t typeLetter, std::vector<int> rows, std::uint64_t id) {
+    // A few filters, holding together at most twice as many rows as there are records.
+    constexpr std::size_t kMostFilters = 8;
+    const std::size_t mostRows = 2 * (db_ != nullptr ? db_->records.size() : 0);
+    remembered_.push_back({std::move(text), typeLetter, std::move(rows), id});
+    std::size_t held = 0;
+    for (const RememberedRows& known : remembered_) held += known.rows.size();
+    std::size_t drop = 0;
+    while (drop < remembered_.size() && (remembered_.size() - drop > kMostFilters || held > mostRows))
+        held -= remembered_[drop++].rows.size();
+    remembered_.erase(remembered_.begin(), remembered_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 void RecordTableModel::setNotes(const NotesMap* notes) {
@@ -394,6 +470,8 @@ void RecordTableModel::setTypeFirst(std::uint8_t letter) {
 
 void RecordTableModel::rebuildRows() {
     rows_.clear();
+    remembered_.clear();
+    rowsId_ = ++lastRowsId_;
     builtFrom_ = {};
     if (db_ == nullptr) return;
     rows_ = filterRecords(*db_, notes_, filterText_, typeFilter_);

@@ -44,13 +44,29 @@ public:
     // Makes the Type sort key put records of `letter` first (0: none); no reset.
     void setTypeFirst(std::uint8_t letter);
 
+    // Names the list of rows shown. A filter that comes back to a list of rows shown
+    // before, with nothing changed in between, gives it the same name again.
+    std::uint64_t rowsId() const { return rowsId_; }
+    // What a filter change does to the rows, told while the model resets for it (null at
+    // any other time, and for every other reset). The records, the notes and every row's
+    // sort keys stay as they were: only which records are listed changes.
+    struct FilterChange {
+        std::uint64_t rowsBefore = 0;  // rowsId() before the change
+        std::vector<int> rowAfter;     // for each row before, its row after, or -1 when it went
+        std::vector<int> added;        // the rows after that were not listed before, ascending
+    };
+    const FilterChange* filterChange() const { return changing_ ? &change_ : nullptr; }
+
     // Whether row `left`'s sort key in `column` orders before row `right`'s: the same answer
     // as comparing the SortRole values the way QSortFilterProxyModel does, without QVariants.
     bool sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs) const;
     // Reorders `order` (model rows) stably by the sort keys of `column`, exactly as
     // std::stable_sort with sortKeyLess (reversed for descending) would, but in one pass of
     // key extraction and a radix sort of integer keys instead of a comparison per record pair.
-    void sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder, Qt::CaseSensitivity cs) const;
+    // `tiesInRowOrder`, when given, tells whether every run of equal keys ends up in
+    // ascending row order (as a sort from row order leaves it).
+    void sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder, Qt::CaseSensitivity cs,
+                  bool* tiesInRowOrder = nullptr) const;
 
     // The text colours of deleted and of moved records (the window derives them from its palette).
     void setRowColours(const QColor& deleted, const QColor& moved) {
@@ -66,7 +82,11 @@ private:
     void rebuildRows();
     const Record* recordAtRow(int row) const;
     const QString* noteFor(std::uint32_t gid) const;
-    void sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs) const;
+    // The rows of a filter: remembered from earlier, or looked for among the fewest rows
+    // known to hold them all. `id` becomes the list's name.
+    std::vector<int> rowsForFilter(const QString& text, std::uint8_t typeLetter, std::uint64_t& id);
+    void rememberRows(QString text, std::uint8_t typeLetter, std::vector<int> rows, std::uint64_t id);
+    bool sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs) const;
     // The rank of each type letter under the Type key: equal ranks for equal keys.
     std::array<std::uint32_t, 256> typeRanks(Qt::CaseSensitivity cs) const;
 
@@ -82,6 +102,19 @@ private:
         const Record* records = nullptr;
         std::size_t count = 0;
     } builtFrom_;
+    std::uint64_t rowsId_ = 0;
+    std::uint64_t lastRowsId_ = 0;
+    // The rows of the last few other filters over the same records and notes, oldest
+    // first: deleting what was just typed brings back rows already found.
+    struct RememberedRows {
+        QString text;
+        std::uint8_t typeLetter = 0;
+        std::vector<int> rows;
+        std::uint64_t id = 0;
+    };
+    std::vector<RememberedRows> remembered_;
+    FilterChange change_;
+    bool changing_ = false;
     QColor deletedColour_{170, 0, 0};
     QColor movedColour_{135, 95, 0};
 };
