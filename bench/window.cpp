@@ -83,7 +83,9 @@ void BM_OpenToFirstRow(benchmark::State& state) {
 
 // Types into the filter box, alternating between two texts as typing and deleting one
 // letter would, and times each keystroke until the table has followed. `sortColumn` -1
-// leaves the table in file order.
+// leaves the table in file order. The first keystroke to each text looks through the
+// records; later ones come back to rows found before: `newTextMs` and `againMs` show each
+// kind apart.
 void filterKeystrokes(benchmark::State& state, const QString& first, const QString& second, int sortColumn = -1) {
     tallow::MainWindow window;
     window.show();
@@ -92,9 +94,40 @@ void filterKeystrokes(benchmark::State& state, const QString& first, const QStri
     settle();
     const QString texts[2] = {first, second};
     int i = 0;
+    double newText = 0, again = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        window.filterEdit()->setText(texts[i++ % 2]);
+        window.filterEdit()->setText(texts[i % 2]);
+        settle();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        (i++ < 2 ? newText : again) += seconds * 1000;
+    }
+    state.counters["records"] = static_cast<double>(window.database().records.size());
+    state.counters["newTextMs"] = newText / std::min(i, 2);
+    if (i > 2) state.counters["againMs"] = again / (i - 2);
+}
+
+// Keystroke after keystroke into an ever longer text, each one new, so that every one
+// looks among the rows of the one before: typing a word into the box.
+void BM_FilterKeystrokeTypingWord(benchmark::State& state) {
+    tallow::MainWindow window;
+    window.show();
+    window.openDatabase(QString::fromStdString(databasePath()));
+    window.sortProxy()->sort(tallow::RecordTableModel::ColType, Qt::DescendingOrder);
+    settle();
+    const QString word = QStringLiteral("abcdefgh");
+    int length = 0;
+    for (auto _ : state) {
+        if (length == word.size()) {
+            state.PauseTiming();
+            window.filterEdit()->clear();
+            settle();
+            length = 0;
+            state.ResumeTiming();
+        }
+        const auto start = Clock::now();
+        window.filterEdit()->setText(word.left(++length));
         settle();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
@@ -327,6 +360,7 @@ BENCHMARK(BM_TableShowsDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeMatchingMany)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeSortedByType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FilterKeystrokeTypingWord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void headerClickArgs(benchmark::internal::Benchmark* b) {
     for (int column = 0; column < tallow::RecordTableModel::ColumnCount; ++column)

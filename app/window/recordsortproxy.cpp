@@ -110,10 +110,12 @@ void RecordSortProxy::endSourceReset() {
 
 bool RecordSortProxy::placeFilteredRows() {
     const RecordTableModel::FilterChange* change = records_ != nullptr ? records_->filterChange() : nullptr;
-    if (change == nullptr || !canonical_ || change->rowsBefore != rowsId_ ||
-        change->rowAfter.size() != toSource_.size())
+    if (change == nullptr || !canonical_ || change->rowsBefore != rowsId_ || change->before == nullptr ||
+        change->before->size() != toSource_.size())
         return false;
-    const std::size_t count = static_cast<std::size_t>(sourceRowCount());
+    const std::vector<int>& before = *change->before;
+    const std::vector<int>& after = records_->rowRecords();
+    const std::size_t count = after.size();
     const std::uint64_t next = records_->rowsId();
     const int column = sortColumn();
     const bool sorted = column >= 0 && column < columns_;
@@ -128,19 +130,27 @@ bool RecordSortProxy::placeFilteredRows() {
         placed.resize(count);
         std::iota(placed.begin(), placed.end(), 0);
     } else {
+        // Each row before paired with its row after (both lists ascend by record), and
+        // the rows that come.
+        std::vector<int> rowAfter(before.size(), -1);
+        std::vector<int> added;
+        for (std::size_t a = 0, b = 0; a < count; ++a) {
+            while (b < before.size() && before[b] < after[a]) ++b;
+            if (b < before.size() && before[b] == after[a]) rowAfter[b++] = static_cast<int>(a);
+            else if (added.push_back(static_cast<int>(a)); added.size() > count / 64 + 64) return false;  // many: sort
+        }
+        // Each row that comes is looked for among those that stay: worth it while that
+        // costs less than a pass over all rows.
+        const double searches =
+            static_cast<double>(added.size()) * std::log2(static_cast<double>(count - added.size()) + 2);
+        if (searches > static_cast<double>(count) / 8) return false;
         // Keys do not change with the filter: the rows that stay are still in order, ties
-        // among them in source order, and both stay so in the new numbering (the model's
-        // rows ascend by record before and after).
+        // among them in source order, and both stay so in the new numbering.
         placed.reserve(count);
         for (int row : toSource_)
-            if (const int after = change->rowAfter[static_cast<std::size_t>(row)]; after >= 0) placed.push_back(after);
-        std::vector<int> added = change->added;
+            if (const int to = rowAfter[static_cast<std::size_t>(row)]; to >= 0) placed.push_back(to);
         if (!added.empty()) {
-            // Each row that comes is looked for among those placed: worth it while that
-            // costs less than one pass over all rows.
             const auto placedBefore = [this](int a, int b) { return rowLess(a, b) || (!rowLess(b, a) && a < b); };
-            const double searches = static_cast<double>(added.size()) * std::log2(static_cast<double>(placed.size()) + 2);
-            if (searches > static_cast<double>(count) / 8) return false;
             std::stable_sort(added.begin(), added.end(), [this](int a, int b) { return rowLess(a, b); });
             std::vector<int> merged;
             merged.reserve(count);

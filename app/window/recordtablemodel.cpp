@@ -382,30 +382,17 @@ void RecordTableModel::setFilter(const QString& text, std::uint8_t typeLetter) {
     }
 
     std::uint64_t id = rowsId_;
-    std::vector<int> next = rowsForFilter(trimmed, typeLetter, id);
-
-    // Both lists ascend by record index: one pass pairs them up.
-    change_.rowsBefore = rowsId_;
-    change_.rowAfter.assign(rows_.size(), -1);
-    change_.added.clear();
-    std::size_t before = 0;
-    for (std::size_t after = 0; after < next.size(); ++after) {
-        while (before < rows_.size() && rows_[before] < next[after]) ++before;
-        if (before < rows_.size() && rows_[before] == next[after])
-            change_.rowAfter[before++] = static_cast<int>(after);
-        else
-            change_.added.push_back(static_cast<int>(after));
-    }
-
-    if (id != rowsId_) rememberRows(filterText_, typeFilter_, std::move(rows_), rowsId_);
-    rows_ = std::move(next);
-    rowsId_ = id;
-    filterText_ = trimmed;
-    typeFilter_ = typeLetter;
+    std::vector<int> before = rowsForFilter(trimmed, typeLetter, id);
+    rows_.swap(before);
+    change_ = {rowsId_, &before};
+    const QString beforeText = std::exchange(filterText_, trimmed);
+    const std::uint8_t beforeType = std::exchange(typeFilter_, typeLetter);
+    const std::uint64_t beforeId = std::exchange(rowsId_, id);
     changing_ = true;
     endResetModel();
     changing_ = false;
-    change_ = FilterChange();
+    change_ = {};
+    if (id != beforeId) rememberRows(beforeText, beforeType, std::move(before), beforeId);
 }
 
 std::vector<int> RecordTableModel::rowsForFilter(const QString& text, std::uint8_t typeLetter, std::uint64_t& id) {

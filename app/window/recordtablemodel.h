@@ -41,6 +41,8 @@ public:
     const NotesMap* notes() const { return notes_; }
     // The database index shown in model row `row`, or -1 when out of range.
     int recordIndexAt(int row) const;
+    // The database index of every row, ascending.
+    const std::vector<int>& rowRecords() const { return rows_; }
     // Makes the Type sort key put records of `letter` first (0: none); no reset.
     void setTypeFirst(std::uint8_t letter);
 
@@ -51,9 +53,8 @@ public:
     // any other time, and for every other reset). The records, the notes and every row's
     // sort keys stay as they were: only which records are listed changes.
     struct FilterChange {
-        std::uint64_t rowsBefore = 0;  // rowsId() before the change
-        std::vector<int> rowAfter;     // for each row before, its row after, or -1 when it went
-        std::vector<int> added;        // the rows after that were not listed before, ascending
+        std::uint64_t rowsBefore = 0;                // rowsId() before the change
+        const std::vector<int>* before = nullptr;    // the record of each row before (ascending)
     };
     const FilterChange* filterChange() const { return changing_ ? &change_ : nullptr; }
 
