@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <random>
+#include <string>
 
 using namespace tallow;
 using namespace tallow::fixture;
@@ -143,6 +144,87 @@ private slots:
         QCOMPARE(selected.column(), 2);
         QCOMPARE(model.recordIndexAt(fast.mapToSource(selected).row()), record);
         QCOMPARE(fast.mapFromSource(fast.mapToSource(selected)), QModelIndex(selected));
+    }
+
+    // Filter changes carry the order over instead of sorting all rows again: rows that go
+    // are dropped, a few rows that come are placed among the rest, many rows that come are
+    // sorted with them, and rows shown before come back in the order they had. Each step
+    // must still give exactly the rows and order, ties included, that sorting the new rows
+    // afresh gives (the plain proxy re-sorts from source order after every reset), also
+    // after the keys or the sort changed in between.
+    void filterChangesGiveTheOrderOfAFreshSort_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        for (int column = -1; column < RecordTableModel::ColumnCount; ++column)
+            for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)})
+                QTest::addRow("col%d-%s", column + 1, order == Qt::AscendingOrder ? "asc" : "desc") << column << order;
+    }
+
+    void filterChangesGiveTheOrderOfAFreshSort() {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        // Two thousand records with many equal keys in every column. Every payload holds
+        // "k"; all but one in 250 "kq" (so going from "kq" to "k" brings back a few
+        // rows), one in seven "kqz"; nothing else in a record holds a k, q or z.
+        Database db;
+        db.valid = true;
+        std::mt19937 rng(5);
+        const char letters[] = {'a', 'p', 't', 'b', 'l', 'x', 'X'};
+        for (int i = 0; i < 2000; ++i) {
+            std::string text = i % 250 == 0 ? "k" : i % 7 == 0 ? "kqz" : "kq";
+            text.append(rng() % 3, '.');
+            const std::uint32_t gid = i % 2 ? static_cast<std::uint32_t>(rng() % 90) : static_cast<std::uint32_t>(rng());
+            Record r = makeRecord(gid, static_cast<std::uint8_t>(letters[rng() % 7]), Payload(Bytes(text.begin(), text.end())));
+            r.flags |= static_cast<std::uint16_t>((rng() % 3) << 8);
+            addRecord(db, r);
+            db.records.back().offset = static_cast<std::uint32_t>(rng() % 40);
+        }
+        NotesMap notes;
+        const QString texts[] = {"plum", "Plum", "apple", "", "lime"};
+        for (std::uint32_t gid = 0; gid < 90; gid += 3) notes[gid] = texts[gid % 5];
+
+        RecordTableModel model;
+        model.setDatabase(&db);
+        model.setNotes(&notes);
+        QSortFilterProxyModel plain;
+        RecordSortProxy fast;
+        for (QSortFilterProxyModel* proxy : {&plain, static_cast<QSortFilterProxyModel*>(&fast)}) {
+            proxy->setSourceModel(&model);
+            proxy->setSortRole(RecordTableModel::SortRole);
+            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+            proxy->sort(column, Qt::SortOrder(order));
+        }
+        const QStringList steps = {
+            "filter kq",  "filter k",     "filter kq",  "filter kqz", "filter kq",   "filter ",
+            "filter kq",  "type t",       "filter k",   "filter kqz", "filter kq",   "first p",
+            "filter k",   "filter kq",    "other sort", "filter k",   "filter kq",   "filter k",
+            "notes gone", "filter kqz",   "filter kq",  "filter k",   "type 0",      "filter kq",
+            "first 0",    "filter kqz q", "filter kq",  "filter k",
+        };
+        std::uint8_t type = 0;
+        for (const QString& step : steps) {
+            const QString verb = step.section(' ', 0, 0);
+            const QString rest = step.section(' ', 1);
+            if (verb == "filter") {
+                model.setFilter(rest, type);
+            } else if (verb == "type") {
+                type = rest == "0" ? 0 : static_cast<std::uint8_t>(rest.at(0).toLatin1());
+                model.setFilter(model.filterText(), type);
+            } else if (verb == "first") {
+                model.setTypeFirst(rest == "0" ? 0 : static_cast<std::uint8_t>(rest.at(0).toLatin1()));
+            } else if (verb == "other") {
+                // Sorted by another column and back: ties now follow the other column.
+                for (QSortFilterProxyModel* proxy : {&plain, static_cast<QSortFilterProxyModel*>(&fast)}) {
+                    proxy->sort(RecordTableModel::ColOffset, Qt::DescendingOrder);
+                    proxy->sort(column, Qt::SortOrder(order));
+                }
+            } else if (verb == "notes") {
+                model.setNotes(nullptr);
+            }
+            QVERIFY2(fast.rowCount() == model.rowCount(), qPrintable(step));
+            QVERIFY2(shownOrder(fast, model) == shownOrder(plain, model), qPrintable(step));
+        }
+        QVERIFY(model.rowCount() > 0 && model.rowCount() < 2000);
     }
 
     // With a selection held (persistent indexes, as a view keeps them) a sort asks for no
