@@ -905,6 +905,14 @@ Unsaved edits that the new file leaves out will be lost.</source>
 Ungespeicherte Änderungen, die die neue Datei nicht enthält, gehen verloren.</translation>
     </message>
     <message>
+        <source>Filtering records…</source>
+        <translation>Datensätze werden gefiltert…</translation>
+    </message>
+    <message>
+        <source>Sorting records…</source>
+        <translation>Datensätze werden sortiert…</translation>
+    </message>
+    <message>
         <source>Exporting records…</source>
         <translation>Datensätze werden exportiert…</translation>
     </message>

@@ -905,6 +905,14 @@ Unsaved edits that the new file leaves out will be lost.</source>
 Les modifications non enregistrées que le nouveau fichier ne contient pas seront perdues.</translation>
     </message>
     <message>
+        <source>Filtering records…</source>
+        <translation>Filtrage des enregistrements…</translation>
+    </message>
+    <message>
+        <source>Sorting records…</source>
+        <translation>Tri des enregistrements…</translation>
+    </message>
+    <message>
         <source>Exporting records…</source>
         <translation>Export des enregistrements…</translation>
     </message>

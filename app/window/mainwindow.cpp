@@ -232,7 +232,13 @@ void MainWindow::buildFilterToolbar() {
 
 void MainWindow::buildTable() {
     m_model = new RecordTableModel(this);
-    m_proxy = new RecordSortProxy(this);
+    auto* proxy = new RecordSortProxy(this);
+    m_proxy = proxy;
+    // A filter or a sort through millions of records leaves the window painted, busy.
+    m_model->setLongWorkRunner(
+        [this](const std::function<void()>& work) { runBusyWork(this, tr("Filtering records\u2026"), work); });
+    proxy->setLongWorkRunner(
+        [this](const std::function<void()>& work) { runBusyWork(this, tr("Sorting records\u2026"), work); });
     m_model->setNotes(&m_notes);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(RecordTableModel::SortRole);

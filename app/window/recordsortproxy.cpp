@@ -103,6 +103,7 @@ void RecordSortProxy::endSourceReset() {
         canonical_ = true;
     }
     rowsId_ = records_ != nullptr ? records_->rowsId() : 0;
+    ++orderChanges_;
     rebuildInverse();
     resetting_ = false;
     endResetModel();
@@ -245,7 +246,21 @@ void RecordSortProxy::resortKeepingLayout() {
     orders_.clear();
     canonical_ = false;
     if (resetting_) return;  // the reset sorts afresh
-    reorderKeepingLayout([this] { canonical_ = sortSourceRows(toSource_); });
+    if (!runLong_ || toSource_.size() < kLongWorkRows) {
+        reorderKeepingLayout([this] { canonical_ = sortSourceRows(toSource_); });
+        return;
+    }
+    // Sorted into a copy while the table still shows the present order.
+    std::vector<int> order = toSource_;
+    bool canonical = false;
+    const std::uint64_t changes = orderChanges_;
+    runLong_([&] { canonical = sortSourceRows(order); });
+    // A reset meanwhile has already sorted its rows afresh under the new settings.
+    if (changes != orderChanges_ || resetting_) return;
+    reorderKeepingLayout([&] {
+        toSource_.swap(order);
+        canonical_ = canonical;
+    });
 }
 
 void RecordSortProxy::reorderKeepingLayout(const std::function<void()>& reorder) {
@@ -258,6 +273,7 @@ void RecordSortProxy::reorderKeepingLayout(const std::function<void()>& reorder)
     }
 
     reorder();
+    ++orderChanges_;
     rebuildInverse();
 
     QModelIndexList to;

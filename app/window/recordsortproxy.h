@@ -27,6 +27,13 @@ class RecordSortProxy : public QSortFilterProxyModel {
 public:
     explicit RecordSortProxy(QObject* parent = nullptr);
 
+    // Runs a sort that may take a while (millions of rows) so that the window stays painted
+    // meanwhile; without a runner it runs at once. The sort only reads the model.
+    using LongWorkRunner = std::function<void(const std::function<void()>&)>;
+    void setLongWorkRunner(LongWorkRunner runner) { runLong_ = std::move(runner); }
+    // From how many rows a sort counts as such work.
+    static constexpr std::size_t kLongWorkRows = 1500000;
+
     void setSourceModel(QAbstractItemModel* source) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -110,6 +117,8 @@ private:
         std::vector<int> order;
     };
     std::vector<RememberedOrder> orders_;
+    std::uint64_t orderChanges_ = 0;  // counts every new toSource_
+    LongWorkRunner runLong_;
     bool resetting_ = false;
     bool recordingSort_ = false;
     std::vector<QMetaObject::Connection> connections_;

@@ -365,15 +365,23 @@ void RecordTableModel::setDatabase(const Database* db) {
     endResetModel();
 }
 
+bool RecordTableModel::builtFromCurrentRecords() const {
+    return db_ != nullptr && builtFrom_.records == db_->records.data() && builtFrom_.count == db_->records.size();
+}
+
 void RecordTableModel::setFilter(const QString& text, std::uint8_t typeLetter) {
-    beginResetModel();
     const QString trimmed = text.trimmed();
     // The rows on hand are exactly those of the current filter as long as nothing else has
     // changed since they were built (every change of the records or notes comes through a
     // reset that rebuilds them and forgets the rows of earlier filters).
-    const bool sameRecords =
-        db_ != nullptr && builtFrom_.records == db_->records.data() && builtFrom_.count == db_->records.size();
-    if (!sameRecords) {
+    std::uint64_t id = rowsId_;
+    std::vector<int> next;
+    const std::uint64_t startedFrom = rowsId_;
+    const bool sameRecords = builtFromCurrentRecords();
+    if (sameRecords) next = rowsForFilter(trimmed, typeLetter, id);
+    if (!sameRecords || rowsId_ != startedFrom) {
+        // Other records, or the rows were rebuilt while the filter ran: made afresh.
+        beginResetModel();
         filterText_ = trimmed;
         typeFilter_ = typeLetter;
         rebuildRows();
@@ -381,8 +389,8 @@ void RecordTableModel::setFilter(const QString& text, std::uint8_t typeLetter) {
         return;
     }
 
-    std::uint64_t id = rowsId_;
-    std::vector<int> before = rowsForFilter(trimmed, typeLetter, id);
+    beginResetModel();
+    std::vector<int> before = std::move(next);
     rows_.swap(before);
     change_ = {rowsId_, &before};
     const QString beforeText = std::exchange(filterText_, trimmed);
@@ -413,8 +421,26 @@ std::vector<int> RecordTableModel::rowsForFilter(const QString& text, std::uint8
             filterNarrows(known.text, known.typeLetter, text, typeLetter))
             among = &known.rows;
     id = ++lastRowsId_;
-    return among != nullptr ? filterRecordsAmong(*db_, notes_, text, typeLetter, *among)
-                            : filterRecords(*db_, notes_, text, typeLetter);
+    // Copies of what the work reads: it may run while the window goes on with its events.
+    const Database* db = db_;
+    const NotesMap* notes = notes_;
+    std::vector<int> rows;
+    const auto look = [&] {
+        rows = among != nullptr ? filterRecordsAmong(*db, notes, text, typeLetter, *among)
+                                : filterRecords(*db, notes, text, typeLetter);
+    };
+    const std::size_t records = among != nullptr ? among->size() : db->records.size();
+    if (runLong_ && records >= kLongWorkRecords) {
+        std::vector<int> candidates;
+        if (among != nullptr) {
+            candidates = *among;
+            among = &candidates;
+        }
+        runLong_(look);
+    } else {
+        look();
+    }
+    return rows;
 }
 
 void RecordTableModel::rememberRows(QString text, std::uint8_t typeLetter, std::vector<int> rows, std::uint64_t id) {

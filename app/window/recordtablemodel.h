@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tallow {
@@ -29,6 +30,14 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Runs work that may take a while (a filter through millions of records) so that the
+    // window stays painted meanwhile; without a runner it runs at once. The work only reads
+    // the records, the notes and the rows, and the model is left as it was until it ends.
+    using LongWorkRunner = std::function<void(const std::function<void()>&)>;
+    void setLongWorkRunner(LongWorkRunner runner) { runLong_ = std::move(runner); }
+    // From how many records looked through a filter counts as such work.
+    static constexpr std::size_t kLongWorkRecords = 1500000;
 
     // Each of these resets the model and rebuilds the rows. `db` and `notes` are not owned.
     void setDatabase(const Database* db);
@@ -86,6 +95,8 @@ private:
     // The rows of a filter: remembered from earlier, or looked for among the fewest rows
     // known to hold them all. `id` becomes the list's name.
     std::vector<int> rowsForFilter(const QString& text, std::uint8_t typeLetter, std::uint64_t& id);
+    // Whether the rows are still those of the records and notes as they were built from.
+    bool builtFromCurrentRecords() const;
     void rememberRows(QString text, std::uint8_t typeLetter, std::vector<int> rows, std::uint64_t id);
     bool sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs) const;
     // The rank of each type letter under the Type key: equal ranks for equal keys.
@@ -116,6 +127,7 @@ private:
     std::vector<RememberedRows> remembered_;
     FilterChange change_;
     bool changing_ = false;
+    LongWorkRunner runLong_;
     QColor deletedColour_{170, 0, 0};
     QColor movedColour_{135, 95, 0};
 };
