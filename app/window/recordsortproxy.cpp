@@ -166,7 +166,7 @@ bool RecordSortProxy::placeFilteredRows() {
             placed.swap(merged);
         }
     }
-    rememberOrder(rowsId_, std::move(toSource_));
+    if (next != rowsId_) rememberOrder(rowsId_, std::move(toSource_));
     toSource_ = std::move(placed);
     return true;
 }
@@ -246,7 +246,7 @@ void RecordSortProxy::resortKeepingLayout() {
     orders_.clear();
     canonical_ = false;
     if (resetting_) return;  // the reset sorts afresh
-    if (!runLong_ || toSource_.size() < kLongWorkRows) {
+    if (!runLong_ || toSource_.size() < longWorkRows_) {
         reorderKeepingLayout([this] { canonical_ = sortSourceRows(toSource_); });
         return;
     }

@@ -29,10 +29,12 @@ public:
 
     // Runs a sort that may take a while (millions of rows) so that the window stays painted
     // meanwhile; without a runner it runs at once. The sort only reads the model.
+    // `fromRows`: from how many rows a sort counts as such work.
     using LongWorkRunner = std::function<void(const std::function<void()>&)>;
-    void setLongWorkRunner(LongWorkRunner runner) { runLong_ = std::move(runner); }
-    // From how many rows a sort counts as such work.
-    static constexpr std::size_t kLongWorkRows = 1500000;
+    void setLongWorkRunner(LongWorkRunner runner, std::size_t fromRows = 1500000) {
+        runLong_ = std::move(runner);
+        longWorkRows_ = fromRows;
+    }
 
     void setSourceModel(QAbstractItemModel* source) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -119,6 +121,7 @@ private:
     std::vector<RememberedOrder> orders_;
     std::uint64_t orderChanges_ = 0;  // counts every new toSource_
     LongWorkRunner runLong_;
+    std::size_t longWorkRows_ = 0;
     bool resetting_ = false;
     bool recordingSort_ = false;
     std::vector<QMetaObject::Connection> connections_;

@@ -238,18 +238,19 @@ bool RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, 
         notedGids.findOrInsert(gid, static_cast<std::uint32_t>(notes.size()));
         notes.push_back(&text);
     }
-    std::vector<const QString*> noteOfRow(rows_.size(), nullptr);
+    // Each row's note as its place in `notes` (kNone: none), four bytes a row, so that
+    // the table of millions of rows comes from memory freed before instead of fresh pages.
+    std::vector<std::uint32_t> noteOfRow(rows_.size());
     const Record* records = db_->records.data();
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        const std::uint32_t at = notedGids.find(records[static_cast<std::size_t>(rows_[row])].gid);
-        if (at != GidTable::kNone) noteOfRow[row] = notes[at];
-    }
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        noteOfRow[row] = notedGids.find(records[static_cast<std::size_t>(rows_[row])].gid);
 
     std::vector<int> plain, noted;
     plain.reserve(order.size());
-    for (int row : order) (noteOfRow[static_cast<std::size_t>(row)] != nullptr ? noted : plain).push_back(row);
-    const auto compare = [&noteOfRow, cs](int a, int b) {
-        return QString::compare(*noteOfRow[static_cast<std::size_t>(a)], *noteOfRow[static_cast<std::size_t>(b)], cs);
+    for (int row : order) (noteOfRow[static_cast<std::size_t>(row)] != GidTable::kNone ? noted : plain).push_back(row);
+    const auto compare = [&notes, &noteOfRow, cs](int a, int b) {
+        return QString::compare(*notes[noteOfRow[static_cast<std::size_t>(a)]],
+                                *notes[noteOfRow[static_cast<std::size_t>(b)]], cs);
     };
     if (descending) std::stable_sort(noted.begin(), noted.end(), [&compare](int a, int b) { return compare(b, a) < 0; });
     else std::stable_sort(noted.begin(), noted.end(), [&compare](int a, int b) { return compare(a, b) < 0; });
@@ -430,7 +431,7 @@ std::vector<int> RecordTableModel::rowsForFilter(const QString& text, std::uint8
                                 : filterRecords(*db, notes, text, typeLetter);
     };
     const std::size_t records = among != nullptr ? among->size() : db->records.size();
-    if (runLong_ && records >= kLongWorkRecords) {
+    if (runLong_ && records >= longWorkRecords_) {
         std::vector<int> candidates;
         if (among != nullptr) {
             candidates = *among;

@@ -34,10 +34,12 @@ public:
     // Runs work that may take a while (a filter through millions of records) so that the
     // window stays painted meanwhile; without a runner it runs at once. The work only reads
     // the records, the notes and the rows, and the model is left as it was until it ends.
+    // `fromRecords`: from how many records looked through a filter counts as such work.
     using LongWorkRunner = std::function<void(const std::function<void()>&)>;
-    void setLongWorkRunner(LongWorkRunner runner) { runLong_ = std::move(runner); }
-    // From how many records looked through a filter counts as such work.
-    static constexpr std::size_t kLongWorkRecords = 1500000;
+    void setLongWorkRunner(LongWorkRunner runner, std::size_t fromRecords = 1500000) {
+        runLong_ = std::move(runner);
+        longWorkRecords_ = fromRecords;
+    }
 
     // Each of these resets the model and rebuilds the rows. `db` and `notes` are not owned.
     void setDatabase(const Database* db);
@@ -128,6 +130,7 @@ private:
     FilterChange change_;
     bool changing_ = false;
     LongWorkRunner runLong_;
+    std::size_t longWorkRecords_ = 0;
     QColor deletedColour_{170, 0, 0};
     QColor movedColour_{135, 95, 0};
 };

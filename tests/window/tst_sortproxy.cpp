@@ -11,8 +11,11 @@
 #include <QSortFilterProxyModel>
 #include <QTest>
 
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 
 using namespace tallow;
 using namespace tallow::fixture;
@@ -225,6 +228,67 @@ private slots:
             QVERIFY2(shownOrder(fast, model) == shownOrder(plain, model), qPrintable(step));
         }
         QVERIFY(model.rowCount() > 0 && model.rowCount() < 2000);
+    }
+
+    // Filters and sorts over many rows go to the runner for long work (the window runs
+    // them as busy work, its events going on meanwhile): the rows and order are those of
+    // doing the same at once, also when the model resets while the work runs.
+    void longWorkGivesTheRowsAndOrderOfWorkDoneAtOnce() {
+        RecordTableModel model, reference;
+        RecordSortProxy fast, atOnce;
+        for (RecordTableModel* m : {&model, &reference}) {
+            m->setDatabase(&db_);
+            m->setNotes(&notes_);
+        }
+        fast.setSourceModel(&model);
+        atOnce.setSourceModel(&reference);
+        for (RecordSortProxy* proxy : {&fast, &atOnce}) {
+            proxy->setSortRole(RecordTableModel::SortRole);
+            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+        }
+        int runs = 0;
+        std::function<void()> meanwhile;
+        const auto runner = [&](const std::function<void()>& work) {
+            ++runs;
+            if (meanwhile) std::exchange(meanwhile, {})();
+            std::thread worker(work);
+            worker.join();
+        };
+        model.setLongWorkRunner(runner, 100);
+        fast.setLongWorkRunner(runner, 100);
+        const auto same = [&](const char* step) {
+            QVERIFY2(shownOrder(fast, model) == shownOrder(atOnce, reference), step);
+        };
+
+        fast.sort(RecordTableModel::ColType, Qt::DescendingOrder);
+        atOnce.sort(RecordTableModel::ColType, Qt::DescendingOrder);
+        QCOMPARE(runs, 1);
+        same("sorted");
+        model.setFilter(QStringLiteral("0x"), 0);  // looks through every record
+        reference.setFilter(QStringLiteral("0x"), 0);
+        QCOMPARE(runs, 2);
+        same("filtered");
+
+        // A reset while the sort runs: the reset sorts its rows under the new settings.
+        meanwhile = [&] { model.setFilter(QStringLiteral("1"), 0); };
+        fast.sort(RecordTableModel::ColGid, Qt::AscendingOrder);
+        atOnce.sort(RecordTableModel::ColGid, Qt::AscendingOrder);
+        reference.setFilter(QStringLiteral("1"), 0);
+        same("reset while sorting");
+        QVERIFY(reference.rowCount() < int(db_.records.size()));
+
+        // The rows rebuilt while a filter runs: the filter then starts again from them.
+        model.setFilter(QString(), 0);
+        reference.setFilter(QString(), 0);
+        const int before = runs;
+        meanwhile = [&] { model.setTypeFirst('t'); model.refresh(); };
+        model.setFilter(QStringLiteral("0x0"), 0);
+        reference.setTypeFirst('t');
+        reference.refresh();
+        reference.setFilter(QStringLiteral("0x0"), 0);
+        QVERIFY(runs > before);
+        QCOMPARE(model.filterText(), QStringLiteral("0x0"));
+        same("rebuilt while filtering");
     }
 
     // With a selection held (persistent indexes, as a view keeps them) a sort asks for no
