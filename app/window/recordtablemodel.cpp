@@ -7,6 +7,7 @@
 #include "transform/gidtable.h"
 
 #include <QColor>
+#include <QHash>
 #include <QIcon>
 #include <QPixmap>
 
@@ -245,18 +246,50 @@ bool RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, 
     for (std::size_t row = 0; row < rows_.size(); ++row)
         noteOfRow[row] = notedGids.find(records[static_cast<std::size_t>(rows_[row])].gid);
 
+    // The notes ranked once: many notes repeat a few texts, so each distinct text is
+    // compared with the others, not each noted row with its neighbours (a comparison that
+    // ignores case costs a pass over both texts).
+    std::vector<std::uint32_t> rankOfNote(notes.size());
+    {
+        QHash<QString, std::uint32_t> distinct;
+        std::vector<const QString*> texts;
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            const auto found = distinct.constFind(*notes[i]);
+            if (found != distinct.cend()) {
+                rankOfNote[i] = *found;
+                continue;
+            }
+            rankOfNote[i] = static_cast<std::uint32_t>(texts.size());
+            distinct.insert(*notes[i], rankOfNote[i]);
+            texts.push_back(notes[i]);
+        }
+        std::vector<std::uint32_t> byText(texts.size());
+        std::iota(byText.begin(), byText.end(), 0u);
+        std::stable_sort(byText.begin(), byText.end(), [&texts, cs](std::uint32_t a, std::uint32_t b) {
+            return QString::compare(*texts[a], *texts[b], cs) < 0;
+        });
+        std::vector<std::uint32_t> rankOfText(texts.size());
+        std::uint32_t rank = 0;
+        for (std::size_t k = 0; k < byText.size(); ++k) {
+            if (k > 0 && QString::compare(*texts[byText[k - 1]], *texts[byText[k]], cs) != 0) ++rank;
+            rankOfText[byText[k]] = rank;
+        }
+        for (std::uint32_t& r : rankOfNote) r = rankOfText[r];
+    }
+
     std::vector<int> plain, noted;
     plain.reserve(order.size());
     for (int row : order) (noteOfRow[static_cast<std::size_t>(row)] != GidTable::kNone ? noted : plain).push_back(row);
-    const auto compare = [&notes, &noteOfRow, cs](int a, int b) {
-        return QString::compare(*notes[noteOfRow[static_cast<std::size_t>(a)]],
-                                *notes[noteOfRow[static_cast<std::size_t>(b)]], cs);
-    };
-    if (descending) std::stable_sort(noted.begin(), noted.end(), [&compare](int a, int b) { return compare(b, a) < 0; });
-    else std::stable_sort(noted.begin(), noted.end(), [&compare](int a, int b) { return compare(a, b) < 0; });
+    // Equal notes keep their order; descending inverts the keys, so they still do.
+    std::vector<std::uint32_t> keys(noted.size());
+    for (std::size_t i = 0; i < noted.size(); ++i) {
+        const std::uint32_t rank = rankOfNote[noteOfRow[static_cast<std::size_t>(noted[i])]];
+        keys[i] = descending ? ~rank : rank;
+    }
+    if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, noted);
     bool tiesAscend = std::is_sorted(plain.begin(), plain.end());
     for (std::size_t i = 1; i < noted.size() && tiesAscend; ++i)
-        tiesAscend = noted[i - 1] < noted[i] || compare(noted[i - 1], noted[i]) != 0;
+        tiesAscend = keys[i - 1] != keys[i] || noted[i - 1] < noted[i];
     const std::vector<int>& first = descending ? noted : plain;
     const std::vector<int>& second = descending ? plain : noted;
     std::copy(second.begin(), second.end(), std::copy(first.begin(), first.end(), order.begin()));
