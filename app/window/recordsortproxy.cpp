@@ -80,6 +80,9 @@ void RecordSortProxy::setSourceModel(QAbstractItemModel* source) {
                         endSourceReset();
                     }),
         };
+        if (records_ != nullptr)
+            connections_.push_back(connect(records_, &RecordTableModel::filterRowsChosen, this,
+                                           &RecordSortProxy::prepareFilteredRows));
     }
     endSourceReset();
 }
@@ -94,7 +97,9 @@ void RecordSortProxy::endSourceReset() {
     if (!resetting_) beginResetModel();
     const QAbstractItemModel* source = sourceModel();
     const int columns = source != nullptr ? source->columnCount() : 0;
-    if (columns != columns_ || !placeFilteredRows()) {
+    const bool placed = columns == columns_ && placeFilteredRows();
+    prepared_ = {};
+    if (!placed) {
         columns_ = columns;
         if (records_ == nullptr || records_->filterChange() == nullptr) orders_.clear();
         toSource_.resize(static_cast<std::size_t>(sourceRowCount()));
@@ -127,6 +132,8 @@ bool RecordSortProxy::placeFilteredRows() {
     if (known != orders_.end() && known->order.size() == count) {
         placed = std::move(known->order);
         orders_.erase(known);
+    } else if (prepared_.rowsId == next && prepared_.orderChanges == orderChanges_ && prepared_.order.size() == count) {
+        placed = std::move(prepared_.order);
     } else if (!sorted) {
         placed.resize(count);
         std::iota(placed.begin(), placed.end(), 0);
@@ -169,6 +176,39 @@ bool RecordSortProxy::placeFilteredRows() {
     if (next != rowsId_) rememberOrder(rowsId_, std::move(toSource_));
     toSource_ = std::move(placed);
     return true;
+}
+
+void RecordSortProxy::prepareFilteredRows(const std::vector<int>& rows, std::uint64_t rowsId) {
+    prepared_ = {};
+    const int column = sortColumn();
+    if (!runLong_ || rows.size() < longWorkRows_ || !canonical_ || records_ == nullptr || column < 0 ||
+        column >= columns_ || sortRole() != RecordTableModel::SortRole || isSortLocaleAware())
+        return;
+    if (std::any_of(orders_.begin(), orders_.end(), [rowsId](const RememberedOrder& o) { return o.rowsId == rowsId; }))
+        return;
+    // As placeFilteredRows will judge: few rows that come are placed among the rest.
+    const std::vector<int>& before = records_->rowRecords();
+    std::size_t added = 0;
+    for (std::size_t a = 0, b = 0; a < rows.size(); ++a) {
+        while (b < before.size() && before[b] < rows[a]) ++b;
+        if (b < before.size() && before[b] == rows[a]) ++b;
+        else ++added;
+    }
+    const double searches = static_cast<double>(added) * std::log2(static_cast<double>(rows.size() - added) + 2);
+    if (added <= rows.size() / 64 + 64 && searches <= static_cast<double>(rows.size()) / 8) return;
+
+    // Sorted from source order of the coming rows: what the reset would do.
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    const std::uint64_t changes = orderChanges_;
+    const Qt::SortOrder sortOrder = this->sortOrder();
+    const Qt::CaseSensitivity cs = sortCaseSensitivity();
+    const RecordTableModel* records = records_;
+    runLong_([&] { records->sortRows(order, column, sortOrder, cs, nullptr, &rows); });
+    if (changes != orderChanges_ || column != sortColumn() || sortOrder != this->sortOrder() ||
+        cs != sortCaseSensitivity())
+        return;
+    prepared_ = {rowsId, changes, std::move(order)};
 }
 
 void RecordSortProxy::rememberOrder(std::uint64_t rowsId, std::vector<int> order) {

@@ -99,6 +99,9 @@ private:
     // For a reset that only changed the model's filter: the new order from the present one,
     // without a sort of all rows. False when it must be sorted afresh.
     bool placeFilteredRows();
+    // Before a filter change resets the model: sorts the coming rows ahead, as long work,
+    // when they could not be placed among the present ones cheaply.
+    void prepareFilteredRows(const std::vector<int>& rows, std::uint64_t rowsId);
     void rememberOrder(std::uint64_t rowsId, std::vector<int> order);
     bool rowLess(int left, int right) const;
     void rebuildInverse();
@@ -120,6 +123,13 @@ private:
     };
     std::vector<RememberedOrder> orders_;
     std::uint64_t orderChanges_ = 0;  // counts every new toSource_
+    // The order made ahead for the rows the model names `rowsId`, while toSource_ was the
+    // order `orderChanges` counted.
+    struct PreparedOrder {
+        std::uint64_t rowsId = 0;
+        std::uint64_t orderChanges = 0;
+        std::vector<int> order;
+    } prepared_;
     LongWorkRunner runLong_;
     std::size_t longWorkRows_ = 0;
     bool resetting_ = false;

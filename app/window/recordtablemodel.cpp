@@ -166,7 +166,8 @@ std::array<std::uint32_t, 256> RecordTableModel::typeRanks(Qt::CaseSensitivity c
 }
 
 void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder,
-                                Qt::CaseSensitivity cs, bool* tiesInRowOrder) const {
+                                Qt::CaseSensitivity cs, bool* tiesInRowOrder, const std::vector<int>* rows) const {
+    const std::vector<int>& listed = rows != nullptr ? *rows : rows_;
     bool tiesAscend = true;
     const auto tell = [&] {
         if (tiesInRowOrder != nullptr) *tiesInRowOrder = tiesAscend;
@@ -178,7 +179,7 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
     const bool descending = sortOrder == Qt::DescendingOrder;
 
     if (column == ColNote) {
-        tiesAscend = sortRowsByNote(order, descending, cs);
+        tiesAscend = sortRowsByNote(order, descending, cs, listed);
         return tell();
     }
 
@@ -199,10 +200,10 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
     // Each row's key, read in row order (so in file order, the cheap way through the
     // records), then gathered in the order being sorted. Descending inverts the keys, so
     // that ties still keep their positions.
-    std::vector<std::uint32_t> rowKeys(rows_.size());
+    std::vector<std::uint32_t> rowKeys(listed.size());
     const Record* records = db_->records.data();
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        const int index = rows_[row];
+    for (std::size_t row = 0; row < listed.size(); ++row) {
+        const int index = listed[row];
         const Record& r = records[static_cast<std::size_t>(index)];
         std::uint32_t key = 0;
         switch (column) {
@@ -224,7 +225,8 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
     tell();
 }
 
-bool RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs) const {
+bool RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs,
+                                      const std::vector<int>& listed) const {
     // Rows without a note (or with an empty one) share the smallest key, the empty string:
     // they keep their order among themselves, before the noted rows (after them when
     // descending). Few records carry notes, so only those are compared.
@@ -241,10 +243,10 @@ bool RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, 
     }
     // Each row's note as its place in `notes` (kNone: none), four bytes a row, so that
     // the table of millions of rows comes from memory freed before instead of fresh pages.
-    std::vector<std::uint32_t> noteOfRow(rows_.size());
+    std::vector<std::uint32_t> noteOfRow(listed.size());
     const Record* records = db_->records.data();
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-        noteOfRow[row] = notedGids.find(records[static_cast<std::size_t>(rows_[row])].gid);
+    for (std::size_t row = 0; row < listed.size(); ++row)
+        noteOfRow[row] = notedGids.find(records[static_cast<std::size_t>(listed[row])].gid);
 
     // The notes ranked once: many notes repeat a few texts, so each distinct text is
     // compared with the others, not each noted row with its neighbours (a comparison that
@@ -413,6 +415,7 @@ void RecordTableModel::setFilter(const QString& text, std::uint8_t typeLetter) {
     const std::uint64_t startedFrom = rowsId_;
     const bool sameRecords = builtFromCurrentRecords();
     if (sameRecords) next = rowsForFilter(trimmed, typeLetter, id);
+    if (sameRecords && rowsId_ == startedFrom && id != rowsId_) emit filterRowsChosen(next, id);
     if (!sameRecords || rowsId_ != startedFrom) {
         // Other records, or the rows were rebuilt while the filter ran: made afresh.
         beginResetModel();

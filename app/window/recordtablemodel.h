@@ -69,6 +69,13 @@ public:
     };
     const FilterChange* filterChange() const { return changing_ ? &change_ : nullptr; }
 
+signals:
+    // A filter change has found its rows (database indexes, ascending), which `id` will
+    // name, and is about to reset the model to them: the model is still as it was.
+    void filterRowsChosen(const std::vector<int>& rows, std::uint64_t id);
+
+public:
+
     // Whether row `left`'s sort key in `column` orders before row `right`'s: the same answer
     // as comparing the SortRole values the way QSortFilterProxyModel does, without QVariants.
     bool sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs) const;
@@ -76,9 +83,10 @@ public:
     // std::stable_sort with sortKeyLess (reversed for descending) would, but in one pass of
     // key extraction and a radix sort of integer keys instead of a comparison per record pair.
     // `tiesInRowOrder`, when given, tells whether every run of equal keys ends up in
-    // ascending row order (as a sort from row order leaves it).
+    // ascending row order (as a sort from row order leaves it). `rows`, when given, stands
+    // for the model's rows (the database index of each, ascending).
     void sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder, Qt::CaseSensitivity cs,
-                  bool* tiesInRowOrder = nullptr) const;
+                  bool* tiesInRowOrder = nullptr, const std::vector<int>* rows = nullptr) const;
 
     // The text colours of deleted and of moved records (the window derives them from its palette).
     void setRowColours(const QColor& deleted, const QColor& moved) {
@@ -100,7 +108,8 @@ private:
     // Whether the rows are still those of the records and notes as they were built from.
     bool builtFromCurrentRecords() const;
     void rememberRows(QString text, std::uint8_t typeLetter, std::vector<int> rows, std::uint64_t id);
-    bool sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs) const;
+    bool sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs,
+                        const std::vector<int>& listed) const;
     // The rank of each type letter under the Type key: equal ranks for equal keys.
     std::array<std::uint32_t, 256> typeRanks(Qt::CaseSensitivity cs) const;
 

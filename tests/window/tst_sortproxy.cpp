@@ -277,10 +277,28 @@ private slots:
         same("reset while sorting");
         QVERIFY(reference.rowCount() < int(db_.records.size()));
 
-        // The rows rebuilt while a filter runs: the filter then starts again from them.
+        // Many rows that come back are sorted ahead, as long work, before the model resets;
+        // also when the model changes meanwhile.
+        model.setLongWorkRunner(nullptr);
+        int before = runs;
         model.setFilter(QString(), 0);
         reference.setFilter(QString(), 0);
-        const int before = runs;
+        QCOMPARE(runs, before + 1);
+        same("rows come back");
+        model.setFilter(QStringLiteral("1"), 0);
+        reference.setFilter(QStringLiteral("1"), 0);
+        meanwhile = [&] { model.setFilter(QStringLiteral("0x0"), 0); };
+        model.setFilter(QStringLiteral("0x"), 0);
+        reference.setFilter(QStringLiteral("0x0"), 0);
+        reference.setFilter(QStringLiteral("0x"), 0);
+        QCOMPARE(model.filterText(), QStringLiteral("0x"));
+        same("filtered while rows came back");
+
+        // The rows rebuilt while a filter runs: the filter then starts again from them.
+        model.setLongWorkRunner(runner, 100);
+        model.setFilter(QString(), 0);
+        reference.setFilter(QString(), 0);
+        before = runs;
         meanwhile = [&] { model.setTypeFirst('t'); model.refresh(); };
         model.setFilter(QStringLiteral("0x0"), 0);
         reference.setTypeFirst('t');
