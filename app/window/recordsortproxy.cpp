@@ -334,10 +334,26 @@ void RecordSortProxy::onSourceDataChanged(const QModelIndex& topLeft, const QMod
     const bool keysChanged = column >= 0 && column < columns_ && topLeft.column() <= column &&
                              column <= bottomRight.column() && (roles.isEmpty() || roles.contains(sortRole()));
 
-    if (keysChanged) {
+    const bool everyRow = first == 0 && last == static_cast<int>(toSource_.size()) - 1;
+    if (keysChanged && everyRow && runLong_ && toSource_.size() >= longWorkRows_) {
+        // Every row's key changed (a type put first): sorted afresh from source order, as
+        // long work, into a copy while the table still shows the present order.
+        orders_.clear();
+        canonical_ = false;
+        std::vector<int> order(toSource_.size());
+        std::iota(order.begin(), order.end(), 0);
+        const std::uint64_t changes = orderChanges_;
+        runLong_([&] { sortSourceRows(order); });
+        // A reset meanwhile has already sorted its rows afresh, and told the view.
+        if (changes != orderChanges_ || resetting_) return;
+        reorderKeepingLayout([&] {
+            toSource_.swap(order);
+            canonical_ = true;
+        });
+    } else if (keysChanged) {
         orders_.clear();
         // When every row changed the order is sorted afresh from source order.
-        canonical_ = first == 0 && last == static_cast<int>(toSource_.size()) - 1;
+        canonical_ = everyRow;
         // Like the plain proxy: the changed rows leave the order, are sorted among themselves
         // from source order, and go back in after every unchanged row with an equal key.
         reorderKeepingLayout([&] {
@@ -357,7 +373,7 @@ void RecordSortProxy::onSourceDataChanged(const QModelIndex& topLeft, const QMod
     }
 
     int top = fromSource_[static_cast<std::size_t>(first)], bottom = top;
-    if (first == 0 && last == static_cast<int>(toSource_.size()) - 1) {
+    if (everyRow) {
         top = 0;
         bottom = last;
     } else {

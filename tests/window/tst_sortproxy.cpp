@@ -277,10 +277,26 @@ private slots:
         same("reset while sorting");
         QVERIFY(reference.rowCount() < int(db_.records.size()));
 
+        // A type put first changes every row's Type key: sorted again as long work.
+        fast.sort(RecordTableModel::ColType, Qt::AscendingOrder);
+        atOnce.sort(RecordTableModel::ColType, Qt::AscendingOrder);
+        model.setFilter(QString(), 0);
+        reference.setFilter(QString(), 0);
+        int before = runs;
+        model.setTypeFirst('x');
+        reference.setTypeFirst('x');
+        QCOMPARE(runs, before + 1);
+        same("type first");
+        meanwhile = [&] { model.setFilter(QStringLiteral("2"), 0); };
+        model.setTypeFirst('p');
+        reference.setTypeFirst('p');
+        reference.setFilter(QStringLiteral("2"), 0);
+        same("filtered while the type put first changed");
+
         // Many rows that come back are sorted ahead, as long work, before the model resets;
         // also when the model changes meanwhile.
         model.setLongWorkRunner(nullptr);
-        int before = runs;
+        before = runs;
         model.setFilter(QString(), 0);
         reference.setFilter(QString(), 0);
         QCOMPARE(runs, before + 1);
