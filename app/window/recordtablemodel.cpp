@@ -50,7 +50,9 @@ const QIcon& typeIcon(std::uint8_t letter) {
 
 // Reorders `values` stably by `keys` (one per value), ascending: a least-significant-digit
 // radix sort in three 11-bit digits that passes over the digits in which all keys agree.
-void stableSortByKey(std::vector<std::uint32_t>& keys, std::vector<int>& values) {
+// `keysOut` and `valuesOut` are working memory (swapped with `keys` and `values` on the way).
+void stableSortByKey(std::vector<std::uint32_t>& keys, std::vector<int>& values, std::vector<std::uint32_t>& keysOut,
+                     std::vector<int>& valuesOut) {
     constexpr int kBits = 11;
     constexpr std::uint32_t kMask = (1u << kBits) - 1;
     constexpr int kDigits = 3;
@@ -59,8 +61,8 @@ void stableSortByKey(std::vector<std::uint32_t>& keys, std::vector<int>& values)
     std::vector<std::array<std::uint32_t, 1u << kBits>> counts(kDigits);
     for (std::uint32_t key : keys)
         for (int d = 0; d < kDigits; ++d) ++counts[static_cast<std::size_t>(d)][(key >> (d * kBits)) & kMask];
-    std::vector<std::uint32_t> keysOut(n);
-    std::vector<int> valuesOut(n);
+    keysOut.resize(n);
+    valuesOut.resize(n);
     for (int d = 0; d < kDigits; ++d) {
         auto& count = counts[static_cast<std::size_t>(d)];
         if (count[(keys[0] >> (d * kBits)) & kMask] == n) continue;  // every key has this digit
@@ -168,6 +170,10 @@ std::array<std::uint32_t, 256> RecordTableModel::typeRanks(Qt::CaseSensitivity c
 void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrder sortOrder,
                                 Qt::CaseSensitivity cs, bool* tiesInRowOrder, const std::vector<int>* rows) const {
     const std::vector<int>& listed = rows != nullptr ? *rows : rows_;
+    // The working memory kept from the last sort, unless another sort is using it.
+    std::unique_lock<std::mutex> hold(scratchLock_, std::try_to_lock);
+    SortScratch own;
+    SortScratch& scratch = hold.owns_lock() ? scratch_ : own;
     bool tiesAscend = true;
     const auto tell = [&] {
         if (tiesInRowOrder != nullptr) *tiesInRowOrder = tiesAscend;
@@ -179,19 +185,20 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
     const bool descending = sortOrder == Qt::DescendingOrder;
 
     if (column == ColNote) {
-        tiesAscend = sortRowsByNote(order, descending, cs, listed);
+        tiesAscend = sortRowsByNote(order, descending, cs, listed, scratch);
         return tell();
     }
 
     if (column == ColIndex) {
         // The rows ascend in file order: the index order is the row order, without ties,
         // and no record needs to be read.
-        std::vector<std::uint32_t> keys(order.size());
+        std::vector<std::uint32_t>& keys = scratch.keys;
+        keys.resize(order.size());
         for (std::size_t pos = 0; pos < order.size(); ++pos) {
             const auto row = static_cast<std::uint32_t>(order[pos]);
             keys[pos] = descending ? ~row : row;
         }
-        if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, order);
+        if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, order, scratch.keysOut, scratch.valuesOut);
         return tell();
     }
 
@@ -200,7 +207,8 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
     // Each row's key, read in row order (so in file order, the cheap way through the
     // records), then gathered in the order being sorted. Descending inverts the keys, so
     // that ties still keep their positions.
-    std::vector<std::uint32_t> rowKeys(listed.size());
+    std::vector<std::uint32_t>& rowKeys = scratch.rowKeys;
+    rowKeys.resize(listed.size());
     const Record* records = db_->records.data();
     for (std::size_t row = 0; row < listed.size(); ++row) {
         const int index = listed[row];
@@ -216,9 +224,10 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
         }
         rowKeys[row] = descending ? ~key : key;
     }
-    std::vector<std::uint32_t> keys(order.size());
+    std::vector<std::uint32_t>& keys = scratch.keys;
+    keys.resize(order.size());
     for (std::size_t pos = 0; pos < order.size(); ++pos) keys[pos] = rowKeys[static_cast<std::size_t>(order[pos])];
-    if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, order);
+    if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, order, scratch.keysOut, scratch.valuesOut);
     if (tiesInRowOrder != nullptr)
         for (std::size_t pos = 1; pos < order.size() && tiesAscend; ++pos)
             tiesAscend = keys[pos - 1] != keys[pos] || order[pos - 1] < order[pos];
@@ -226,7 +235,7 @@ void RecordTableModel::sortRows(std::vector<int>& order, int column, Qt::SortOrd
 }
 
 bool RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs,
-                                      const std::vector<int>& listed) const {
+                                      const std::vector<int>& listed, SortScratch& scratch) const {
     // Rows without a note (or with an empty one) share the smallest key, the empty string:
     // they keep their order among themselves, before the noted rows (after them when
     // descending). Few records carry notes, so only those are compared.
@@ -243,7 +252,8 @@ bool RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, 
     }
     // Each row's note as its place in `notes` (kNone: none), four bytes a row, so that
     // the table of millions of rows comes from memory freed before instead of fresh pages.
-    std::vector<std::uint32_t> noteOfRow(listed.size());
+    std::vector<std::uint32_t>& noteOfRow = scratch.rowKeys;
+    noteOfRow.resize(listed.size());
     const Record* records = db_->records.data();
     for (std::size_t row = 0; row < listed.size(); ++row)
         noteOfRow[row] = notedGids.find(records[static_cast<std::size_t>(listed[row])].gid);
@@ -279,16 +289,19 @@ bool RecordTableModel::sortRowsByNote(std::vector<int>& order, bool descending, 
         for (std::uint32_t& r : rankOfNote) r = rankOfText[r];
     }
 
-    std::vector<int> plain, noted;
+    std::vector<int>& plain = scratch.plain;
+    plain.clear();
     plain.reserve(order.size());
+    std::vector<int> noted;
     for (int row : order) (noteOfRow[static_cast<std::size_t>(row)] != GidTable::kNone ? noted : plain).push_back(row);
     // Equal notes keep their order; descending inverts the keys, so they still do.
-    std::vector<std::uint32_t> keys(noted.size());
+    std::vector<std::uint32_t>& keys = scratch.keys;
+    keys.resize(noted.size());
     for (std::size_t i = 0; i < noted.size(); ++i) {
         const std::uint32_t rank = rankOfNote[noteOfRow[static_cast<std::size_t>(noted[i])]];
         keys[i] = descending ? ~rank : rank;
     }
-    if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, noted);
+    if (!std::is_sorted(keys.begin(), keys.end())) stableSortByKey(keys, noted, scratch.keysOut, scratch.valuesOut);
     bool tiesAscend = std::is_sorted(plain.begin(), plain.end());
     for (std::size_t i = 1; i < noted.size() && tiesAscend; ++i)
         tiesAscend = keys[i - 1] != keys[i] || noted[i - 1] < noted[i];

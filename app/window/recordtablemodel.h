@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace tallow {
@@ -99,6 +100,14 @@ public:
     std::uint8_t typeFirst() const { return typeFirst_; }
 
 private:
+    // Working memory of the sorts, kept from one sort to the next: at millions of rows fresh
+    // pages cost more than the sort itself, and a sort run as long work, on a thread of its
+    // own, would get all of them anew each time.
+    struct SortScratch {
+        std::vector<std::uint32_t> rowKeys, keys, keysOut;
+        std::vector<int> valuesOut, plain;
+    };
+
     void rebuildRows();
     const Record* recordAtRow(int row) const;
     const QString* noteFor(std::uint32_t gid) const;
@@ -109,7 +118,7 @@ private:
     bool builtFromCurrentRecords() const;
     void rememberRows(QString text, std::uint8_t typeLetter, std::vector<int> rows, std::uint64_t id);
     bool sortRowsByNote(std::vector<int>& order, bool descending, Qt::CaseSensitivity cs,
-                        const std::vector<int>& listed) const;
+                        const std::vector<int>& listed, SortScratch& scratch) const;
     // The rank of each type letter under the Type key: equal ranks for equal keys.
     std::array<std::uint32_t, 256> typeRanks(Qt::CaseSensitivity cs) const;
 
@@ -139,6 +148,8 @@ private:
     FilterChange change_;
     bool changing_ = false;
     LongWorkRunner runLong_;
+    mutable SortScratch scratch_;
+    mutable std::mutex scratchLock_;
     std::size_t longWorkRecords_ = 0;
     QColor deletedColour_{170, 0, 0};
     QColor movedColour_{135, 95, 0};
