@@ -286,7 +286,9 @@ void RecordSortProxy::resortKeepingLayout() {
     orders_.clear();
     canonical_ = false;
     if (resetting_) return;  // the reset sorts afresh
-    if (!runLong_ || toSource_.size() < longWorkRows_) {
+    // Only the model's own keys are read off the window's thread, never its data().
+    const bool bulk = records_ != nullptr && sortRole() == RecordTableModel::SortRole && !isSortLocaleAware();
+    if (!runLong_ || toSource_.size() < longWorkRows_ || !bulk) {
         reorderKeepingLayout([this] { canonical_ = sortSourceRows(toSource_); });
         return;
     }
@@ -335,7 +337,8 @@ void RecordSortProxy::onSourceDataChanged(const QModelIndex& topLeft, const QMod
                              column <= bottomRight.column() && (roles.isEmpty() || roles.contains(sortRole()));
 
     const bool everyRow = first == 0 && last == static_cast<int>(toSource_.size()) - 1;
-    if (keysChanged && everyRow && runLong_ && toSource_.size() >= longWorkRows_) {
+    const bool bulk = records_ != nullptr && sortRole() == RecordTableModel::SortRole && !isSortLocaleAware();
+    if (keysChanged && everyRow && bulk && runLong_ && toSource_.size() >= longWorkRows_) {
         // Every row's key changed (a type put first): sorted afresh from source order, as
         // long work, into a copy while the table still shows the present order.
         orders_.clear();
