@@ -411,6 +411,11 @@ void RecordTableModel::setDatabase(const Database* db) {
     beginResetModel();
     db_ = db;
     rebuildRows();
+    {
+        // The sorts' working memory was sized for the database before.
+        const std::lock_guard<std::mutex> hold(scratchLock_);
+        scratch_ = SortScratch();
+    }
     endResetModel();
 }
 
