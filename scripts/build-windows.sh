@@ -164,7 +164,76 @@ build_qt() {
   log "Qt for Windows is in $prefix"
 }
 
+# --- GoogleTest from Debian's source in /usr/src --------------------------------------------
+gtest_prefix() { echo "$cache/windows-gtest-$(dpkg-query -W -f='${Version}' googletest)"; }
+build_gtest() {
+  local prefix; prefix=$(gtest_prefix)
+  [[ -f $prefix/.complete ]] && return 0
+  log "building GoogleTest for Windows into $prefix"
+  local work=$cache/work-gtest
+  rm -rf "$work"
+  cmake -S /usr/src/googletest -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" > /dev/null
+  cmake --build "$work" --parallel "$jobs" > /dev/null
+  rm -rf "$prefix"
+  cmake --install "$work" > /dev/null
+  touch "$prefix/.complete"
+  rm -rf "$work"
+}
+
+# --- Wine ----------------------------------------------------------------------------------
+# A private Wine prefix, made once; the emulator script runs the build's programs in it with
+# the MinGW runtime and Qt DLLs on the search path.
+wine=/usr/lib/wine/wine64
+export WINEPREFIX=${WINEPREFIX:-$cache/wine}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+prepare_wine() {
+  [[ -f $WINEPREFIX/system.reg ]] && return 0
+  log "making the Wine prefix $WINEPREFIX"
+  $wine wineboot --init > /dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w || true
+}
+
+runtime_dirs() {
+  local gcc_dir
+  gcc_dir=$(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)")
+  printf '%s\n' "$(qt_prefix)/bin" "$gcc_dir" "/usr/$triple/lib"
+}
+
+write_emulator() {
+  local winepath="" dir
+  while read -r dir; do winepath+="${winepath:+;}Z:${dir//\//\\}"; done < <(runtime_dirs)
+  mkdir -p "$build"
+  cat > "$build/wine-run" <<SCRIPT
+#!/bin/sh
+# Runs a Windows program of this build under Wine, with the MinGW runtime and the Qt DLLs on
+# its search path. Written by scripts/build-windows.sh.
+export WINEPATH='$winepath'
+export WINEPREFIX="\${WINEPREFIX:-$WINEPREFIX}"
+export WINEDEBUG="\${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="\${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+exec $wine "\$@"
+SCRIPT
+  chmod +x "$build/wine-run"
+}
+
+# --- The project -----------------------------------------------------------------------------
+build_project() {
+  log "building the project for Windows in $build"
+  write_emulator
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DTALLOW_WINDOWS_PREFIXES="$(qt_prefix);$(sqlite_prefix);$(gtest_prefix)" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$build/wine-run" -DTALLOW_BENCH=OFF \
+    -DBUILD_TESTING="$([[ $mode == notests ]] && echo OFF || echo ON)" > /dev/null
+  cmake --build "$build" --parallel "$jobs"
+}
+
 install_packages
 build_sqlite
 build_qt
 [[ $mode == qt ]] && exit 0
+[[ $mode == notests ]] || build_gtest
+prepare_wine
+build_project
