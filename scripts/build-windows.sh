@@ -31,7 +31,7 @@ log() { printf '== %s: %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 packages=(
   g++-mingw-w64-x86-64-posix wine wine64 nsis zip
   cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-dev
-  tcl xvfb xauth imagemagick
+  tcl xvfb xauth x11-utils imagemagick
 )
 install_packages() {
   local missing=() p status
@@ -143,17 +143,24 @@ build_qt() {
   host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
   [[ $host_version == *$qt_version* ]] ||
     { echo "the host's Qt is $host_version; the Windows Qt must be $qt_version like it" >&2; exit 1; }
-  [[ ${#apt_opts[@]} -gt 0 ]] || setup_private_apt
   log "building Qt $qt_version for Windows into $prefix (about 10-20 minutes)"
-  local work=$cache/work-qt tarball src
-  rm -rf "$work"; mkdir -p "$work"
-  tarball=$(fetch_source qt6-base qt6-base-dev "$work")
-  tar -xf "$tarball" -C "$work"
-  src=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -1)
-  # pkg-config would otherwise offer the build machine's libraries to the cross build.
-  PKG_CONFIG_LIBDIR=$work/no-pkgconfig PKG_CONFIG_PATH= \
-    cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_INSTALL_PREFIX="$prefix" "${qt_options[@]}" > "$work/configure.log"
+  local work=$cache/work-qt tarball src key
+  key=$(qt_key)
+  # An interrupted build of the same configuration goes on where it stopped.
+  if [[ -f $work/build/build.ninja && $(cat "$work/key" 2>/dev/null) == "$key" ]]; then
+    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qtbase*' | head -1)
+  else
+    rm -rf "$work"; mkdir -p "$work"
+    [[ ${#apt_opts[@]} -gt 0 ]] || setup_private_apt
+    tarball=$(fetch_source qt6-base qt6-base-dev "$work")
+    tar -xf "$tarball" -C "$work"
+    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qtbase*' | head -1)
+    # pkg-config would otherwise offer the build machine's libraries to the cross build.
+    PKG_CONFIG_LIBDIR=$work/no-pkgconfig PKG_CONFIG_PATH= \
+      cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "${qt_options[@]}" > "$work/configure.log"
+    echo "$key" > "$work/key"
+  fi
   cmake --build "$work/build" --parallel "$jobs" > "$work/build.log"
   rm -rf "$prefix"
   cmake --install "$work/build" > "$work/install.log"
@@ -230,6 +237,105 @@ build_project() {
   cmake --build "$build" --parallel "$jobs"
 }
 
+# --- Tests under Wine ------------------------------------------------------------------------
+run_tests() {
+  log "running the core, atoms, transform and CLI suites under Wine"
+  (cd "$build" && ctest -R '^(core|atoms|transform|cli)\.' --output-on-failure)
+  # The same bytes as the Linux build's program for the same commands on the same sample.
+  log "comparing tallowmere-cli.exe with the Linux build"
+  BUILD_TARGETS="tallowmere-cli sample_database" BUILD_DIR=$root/build "$root/scripts/build.sh" > /dev/null
+  bash "$root/tests/install/check_windows_cli.sh" "$root/build/bin/tallowmere-cli" "$build/bin/tallowmere-cli.exe" \
+    "$build/wine-run" "$root/build/sample/main.idx"
+  check_window
+}
+
+# The window under Wine on a private X display, with Qt's Windows platform plug-in: its title
+# names the sample, and a screenshot of it lands in the build folder.
+check_window() {
+  log "starting tallowmere.exe under Wine on Xvfb"
+  local display=:${WINDOW_DISPLAY:-63} xvfb app ok=1
+  Xvfb "$display" -screen 0 1280x800x24 > /dev/null 2>&1 &
+  xvfb=$!
+  DISPLAY=$display "$build/wine-run" "$build/bin/tallowmere.exe" 'Z:'"$root/build/sample/main.idx" > "$build/window.log" 2>&1 &
+  app=$!
+  for _ in $(seq 1 90); do
+    if DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q 'main.idx.*Tallowmere\|Tallowmere.*main.idx'; then ok=0; break; fi
+    sleep 1
+  done
+  sleep 2
+  DISPLAY=$display import -window root "$build/window-wine.png" 2>/dev/null || true
+  DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -i tallowmere | head -3
+  kill "$app" 2>/dev/null || true
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  [[ $ok == 0 ]] || { echo "the window did not show the sample's name in its title" >&2; exit 1; }
+  log "window title checked; screenshot: $build/window-wine.png"
+}
+
+# --- The zip and the installer ----------------------------------------------------------------
+version() { sed -n 's/^project(Tallowmere VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"; }
+package() {
+  local v qt stage gcc_dir
+  v=$(version); qt=$(qt_prefix)
+  stage=$build/package/tallowmere-$v-windows-x64
+  log "packing $build/tallowmere-$v-windows-x64.zip"
+  rm -rf "$build/package"
+  mkdir -p "$stage/platforms" "$stage/imageformats" "$stage/styles" "$stage/data" "$stage/licenses"
+  cp "$build/bin/tallowmere.exe" "$build/bin/tallowmere-cli.exe" "$stage/"
+  cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
+  gcc_dir=$(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)")
+  cp "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" "/usr/$triple/lib/libwinpthread-1.dll" "$stage/"
+  cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+  cp "$qt/plugins/imageformats/"q{gif,ico,jpeg}.dll "$stage/imageformats/"
+  cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+  cp "$root/data/atoms-verified.tsv" "$stage/data/"
+  sed 's/$/\r/' "$root/README.md" > "$stage/README.txt"
+  sed 's/$/\r/' "$root/LICENSE" > "$stage/LICENSE.txt"
+  cp "$qt/share/licenses/LGPL-3.0-only.txt" "$stage/licenses/Qt-LGPL-3.0.txt"
+  cp "$qt/share/licenses/GPL-3.0-only.txt" "$stage/licenses/Qt-GPL-3.0.txt"
+  cp "$(sqlite_prefix)/share/licenses/sqlite.txt" "$stage/licenses/SQLite.txt"
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/GCC-runtime.txt"
+  cp /usr/share/doc/mingw-w64-common/copyright "$stage/licenses/MinGW-w64-runtime.txt"
+  cat > "$stage/licenses/README.txt" <<TEXT
+Tallowmere ships these libraries beside its programs, as shared DLLs that can be replaced:
+  Qt 6 (Qt6Core, Qt6Gui, Qt6Widgets and the plug-ins), under the GNU LGPL version 3
+    (Qt-LGPL-3.0.txt); the source is Debian's qt6-base package, version $(dpkg-query -W -f='${Version}' qt6-base-dev).
+  The GCC runtime (libstdc++-6, libgcc_s_seh-1), under the GPL with the GCC Runtime Library
+    Exception (GCC-runtime.txt).
+  The MinGW-w64 thread library (libwinpthread-1), under the MIT and BSD licences
+    (MinGW-w64-runtime.txt).
+SQLite is built into tallowmere.exe and tallowmere-cli.exe; it is in the public domain (SQLite.txt).
+TEXT
+  sed -i 's/$/\r/' "$stage/licenses/README.txt"
+  (cd "$build/package" && rm -f "../tallowmere-$v-windows-x64.zip" && zip -qr -X "../tallowmere-$v-windows-x64.zip" "tallowmere-$v-windows-x64")
+  log "making the installer $build/tallowmere-$v-setup-x64.exe"
+  makensis -V2 -DVERSION="$v" -DSTAGE="$stage" -DOUTFILE="$build/tallowmere-$v-setup-x64.exe" \
+    "$root/packaging/windows/tallowmere.nsi" > "$build/package/makensis.log"
+}
+
+# Installs silently under Wine, runs the installed CLI, uninstalls and checks nothing is left.
+check_installer() {
+  local v dir unix_dir
+  v=$(version)
+  log "installing and uninstalling silently under Wine"
+  "$build/wine-run" "$build/tallowmere-$v-setup-x64.exe" /S
+  /usr/lib/wine/wineserver -w
+  dir=$("$build/wine-run" cmd /c echo %LOCALAPPDATA% | tr -d '\r')'\Programs\Tallowmere'
+  unix_dir=$("$build/wine-run" winepath -u "$dir" | tr -d '\r')
+  [[ -f $unix_dir/tallowmere-cli.exe && -f $unix_dir/platforms/qwindows.dll ]] ||
+    { echo "the installer put no program in $unix_dir" >&2; exit 1; }
+  "$build/wine-run" "$unix_dir/tallowmere-cli.exe" --version | grep -q "tallowmere-cli $v" ||
+    { echo "the installed tallowmere-cli.exe does not run" >&2; exit 1; }
+  "$build/wine-run" "$unix_dir/uninstall.exe" /S
+  /usr/lib/wine/wineserver -w
+  sleep 2
+  [[ ! -e $unix_dir ]] || { echo "the uninstaller left $unix_dir behind:" >&2; ls -R "$unix_dir" >&2; exit 1; }
+  if "$build/wine-run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tallowmere' > /dev/null 2>&1; then
+    echo "the uninstaller left its registry entry behind" >&2; exit 1
+  fi
+  log "installer checked: installed, ran, uninstalled without a trace"
+}
+
 install_packages
 build_sqlite
 build_qt
@@ -237,3 +343,7 @@ build_qt
 [[ $mode == notests ]] || build_gtest
 prepare_wine
 build_project
+[[ $mode == notests ]] || run_tests
+package
+[[ $mode == notests ]] || check_installer
+log "done: $build/tallowmere-$(version)-windows-x64.zip, $build/tallowmere-$(version)-setup-x64.exe"
