@@ -8,7 +8,6 @@
 #include "app/headless/picture.h"
 #include "app/headless/rawmanifest.h"
 #include "atoms/panetext.h"
-#include "core/safefile.h"
 #include "core/vocabulary.h"
 
 #include <QBuffer>
