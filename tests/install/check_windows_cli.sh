@@ -4,16 +4,17 @@
 # files it writes, and in its exit code.
 #   check_windows_cli.sh LINUX_CLI WINDOWS_CLI EMULATOR SAMPLE
 set -euo pipefail
-linux=$1 windows=$2 emulator=$3 sample=$4
+linux=$(realpath "$1") windows=$(realpath "$2") emulator=$3 sample=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/linux" "$work/windows"
 cp "$sample" "$work/linux/main.idx"
 cp "$sample" "$work/windows/main.idx"
 
-# The first atom record and the first record of any other type.
-atom=$("$linux" list "$sample" --type a | awk 'NR == 1 { print $1 }')
-other=$("$linux" list "$sample" | awk '$3 != "a" && NR > 0 { print $1; exit }')
+# The first atom record and the first record of any other type (below the heading line).
+atom=$("$linux" list "$sample" --type a | awk -F '\t' 'NR == 2 { print $1 }')
+other=$("$linux" list "$sample" | awk -F '\t' 'NR > 1 && $3 != "atoms" { print $1; exit }')
+[[ -n $atom && -n $other ]] || { echo "the sample has no atom record or no other record" >&2; exit 1; }
 commands=(
   "info main.idx"
   "info main.idx --json"
