@@ -330,6 +330,10 @@ check_installer() {
   /usr/lib/wine/wineserver -w
   sleep 2
   [[ ! -e $unix_dir ]] || { echo "the uninstaller left $unix_dir behind:" >&2; ls -R "$unix_dir" >&2; exit 1; }
+  local menu
+  menu=$("$build/wine-run" winepath -u "$("$build/wine-run" cmd /c echo %APPDATA% | tr -d '\r')" | tr -d '\r')
+  [[ ! -e "$menu/Microsoft/Windows/Start Menu/Programs/Tallowmere" ]] ||
+    { echo "the uninstaller left the Start-menu entry behind" >&2; exit 1; }
   if "$build/wine-run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tallowmere' > /dev/null 2>&1; then
     echo "the uninstaller left its registry entry behind" >&2; exit 1
   fi

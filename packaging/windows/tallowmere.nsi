@@ -3,7 +3,8 @@
 ; Built by scripts/build-windows.sh:
 ;   makensis -DVERSION=x.y.z -DSTAGE=<unpacked zip folder> -DOUTFILE=<setup.exe> tallowmere.nsi
 
-Unicode true
+; A 64-bit installer for the 64-bit programs (it also runs where only 64-bit Wine is).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
