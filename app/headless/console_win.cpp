@@ -122,8 +122,17 @@ void useParentConsole() {
     const bool errSet = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN;
     if (outSet && errSet) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (!outSet) std::freopen("CONOUT$", "w", stdout);
-    if (!errSet) std::freopen("CONOUT$", "w", stderr);
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return;
+    if (!outSet) {
+        SetStdHandle(STD_OUTPUT_HANDLE, console);
+        std::freopen("CONOUT$", "w", stdout);
+    }
+    if (!errSet) {
+        SetStdHandle(STD_ERROR_HANDLE, console);
+        std::freopen("CONOUT$", "w", stderr);
+    }
 }
 
 }  // namespace tallow::console
