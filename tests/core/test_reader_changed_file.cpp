@@ -8,13 +8,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tallow {
 namespace {
@@ -46,12 +45,15 @@ const Bytes& rewritten() {
     return bytes;
 }
 
+// Over the same file (same inode), as another program writing into it does.
 void writeInPlace(const std::string& path, const Bytes& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
+    std::fstream file(std::filesystem::u8path(path), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.is_open());
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.good());
 }
+
+void cutTo(const std::string& path, std::uintmax_t size) { std::filesystem::resize_file(std::filesystem::u8path(path), size); }
 
 // Every record as the original file holds it.
 void expectOriginal(const Database& db) {
@@ -71,15 +73,15 @@ struct ChangeCase {
 };
 
 const ChangeCase kChanges[] = {
-    {"truncatedToNothing", [](const std::string& path, const TempDir&) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+    {"truncatedToNothing", [](const std::string& path, const TempDir&) { cutTo(path, 0); }},
     {"truncatedInsideARecord",
      [](const std::string& path, const TempDir&) {
-         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(original().size() / 2 + 7)), 0);
+         cutTo(path, original().size() / 2 + 7);
      }},
     {"rewrittenInPlace", [](const std::string& path, const TempDir&) { writeInPlace(path, rewritten()); }},
     {"truncatedThenRewritten",
      [](const std::string& path, const TempDir&) {
-         ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+         cutTo(path, 0);
          writeInPlace(path, rewritten());
      }},
     {"replacedByRename",
@@ -130,7 +132,7 @@ void loadWhileChanging(Change change, Check check) {
 TEST(ChangedWhileLoading, ACutFileGivesALeadingPartOfItsRecords) {
     loadWhileChanging(
         [](const std::string& path, const TempDir&) {
-            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(original().size() / 2 + 7)), 0);
+            cutTo(path, original().size() / 2 + 7);
         },
         [](const Database& db) {
             ASSERT_TRUE(db.valid) << db.error;
