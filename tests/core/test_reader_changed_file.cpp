@@ -3,6 +3,7 @@
 #include "core/fileimage.h"
 #include "core/reader.h"
 #include "tests/support/fixture.h"
+#include "tests/support/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,13 @@ void writeInPlace(const std::string& path, const Bytes& bytes) {
     ASSERT_TRUE(file.good());
 }
 
+// The file at `from` takes the name `to` in one step (replacing what stood there on every system).
+void replaceByRename(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
+    ASSERT_FALSE(error) << error.message();
+}
+
 void cutTo(const std::string& path, std::uintmax_t size) { std::filesystem::resize_file(std::filesystem::u8path(path), size); }
 
 // Every record as the original file holds it.
@@ -87,7 +95,7 @@ const ChangeCase kChanges[] = {
     {"replacedByRename",
      [](const std::string& path, const TempDir& dir) {
          fixture::writeFileBytes(dir.file("other.idx"), rewritten());
-         ASSERT_EQ(std::rename(dir.file("other.idx").c_str(), path.c_str()), 0);
+         replaceByRename(dir.file("other.idx"), path);
      }},
     {"removed", [](const std::string& path, const TempDir&) { ASSERT_EQ(::unlink(path.c_str()), 0); }},
 };
@@ -202,12 +210,13 @@ TEST(ChangedWhileLoading, ARewriteInPlaceLeavesEveryRecordWhole) {
 }
 
 TEST(ChangedWhileLoading, AFileReplacedByRenameIsReadAsItWasOpened) {
+    TALLOW_SKIP_WITHOUT_POSIX_FILES("Windows refuses to rename a file over one that is open, so the case cannot arise");
     // The replacement is a new file: a load that had opened the old one reads all of the old
     // one, else all of the new one, never a mixture.
     loadWhileChanging(
         [](const std::string& path, const TempDir& dir) {
             fixture::writeFileBytes(dir.file("other.idx"), rewritten());
-            ASSERT_EQ(std::rename(dir.file("other.idx").c_str(), path.c_str()), 0);
+            replaceByRename(dir.file("other.idx"), path);
         },
         [](const Database& db) {
             ASSERT_TRUE(db.valid) << db.error;
