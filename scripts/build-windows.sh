@@ -11,6 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-windows}
+linux=$build/linux-reference  # the Linux build the Windows programs are compared with
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tallowmere
 jobs=${JOBS:-4}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -243,9 +244,10 @@ run_tests() {
   (cd "$build" && ctest -R '^(core|atoms|transform)\.' --output-on-failure)
   # The same bytes as the Linux build's program for the same commands on the same sample.
   log "comparing tallowmere-cli.exe with the Linux build"
-  BUILD_TARGETS="tallowmere-cli sample_database" BUILD_DIR=$root/build "$root/scripts/build.sh" > /dev/null
-  bash "$root/tests/install/check_windows_cli.sh" "$root/build/bin/tallowmere-cli" "$build/bin/tallowmere-cli.exe" \
-    "$build/wine-run" "$root/build/sample/main.idx"
+  # In a folder of its own: the clone's build/ may be another generator's.
+  BUILD_TARGETS="tallowmere-cli sample_database" BUILD_DIR=$linux "$root/scripts/build.sh" -DBUILD_TESTING=OFF > /dev/null
+  bash "$root/tests/install/check_windows_cli.sh" "$linux/bin/tallowmere-cli" "$build/bin/tallowmere-cli.exe" \
+    "$build/wine-run" "$linux/sample/main.idx"
   check_window
 }
 
@@ -256,7 +258,11 @@ check_window() {
   local display=:${WINDOW_DISPLAY:-63} xvfb app ok=1
   Xvfb "$display" -screen 0 1280x800x24 > /dev/null 2>&1 &
   xvfb=$!
-  DISPLAY=$display "$build/wine-run" "$build/bin/tallowmere.exe" 'Z:'"$root/build/sample/main.idx" > "$build/window.log" 2>&1 &
+  # Wine's desktop process keeps the display it was started with: the tests before started it
+  # without one, so that Wine session ends first.
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver -w 2>/dev/null || true
+  DISPLAY=$display "$build/wine-run" "$build/bin/tallowmere.exe" 'Z:'"$linux/sample/main.idx" > "$build/window.log" 2>&1 &
   app=$!
   for _ in $(seq 1 90); do
     if DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q 'main.idx.*Tallowmere\|Tallowmere.*main.idx'; then ok=0; break; fi
@@ -264,7 +270,7 @@ check_window() {
   done
   sleep 2
   DISPLAY=$display import -window root "$build/window-wine.png" 2>/dev/null || true
-  DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -i tallowmere | head -3
+  DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -i 'tallowmere' | head -3 || true
   kill "$app" 2>/dev/null || true
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
