@@ -286,8 +286,11 @@ package() {
   stage=$build/package/tallowmere-$v-windows-x64
   log "packing $build/tallowmere-$v-windows-x64.zip"
   rm -rf "$build/package"
-  mkdir -p "$stage/platforms" "$stage/imageformats" "$stage/styles" "$stage/data" "$stage/licenses"
+  mkdir -p "$stage/platforms" "$stage/imageformats" "$stage/styles" "$stage/data" "$stage/licenses" \
+    "$stage/translations"
   cp "$build/bin/tallowmere.exe" "$build/bin/tallowmere-cli.exe" "$stage/"
+  # The window's German and French texts, where it looks for them beside the program.
+  cp "$build/bin/translations/"*.qm "$stage/translations/"
   cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
   gcc_dir=$(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)")
   cp "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" "/usr/$triple/lib/libwinpthread-1.dll" "$stage/"
