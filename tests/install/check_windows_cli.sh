@@ -4,7 +4,7 @@
 # files it writes, and in its exit code.
 #   check_windows_cli.sh LINUX_CLI WINDOWS_CLI EMULATOR SAMPLE
 set -euo pipefail
-linux=$(realpath "$1") windows=$(realpath "$2") emulator=$3 sample=$(realpath "$4")
+linux=$(realpath "$1") windows=$(realpath "$2") emulator=$(realpath "$3") sample=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/linux" "$work/windows"
@@ -14,7 +14,8 @@ cp "$sample" "$work/windows/main.idx"
 # The first atom record and the first record of any other type (below the heading line).
 atom=$("$linux" list "$sample" --type a | awk -F '\t' 'NR == 2 { print $1 }')
 other=$("$linux" list "$sample" | awk -F '\t' 'NR > 1 && $3 != "atoms" { print $1; exit }')
-[[ -n $atom && -n $other ]] || { echo "the sample has no atom record or no other record" >&2; exit 1; }
+picture=$("$linux" list "$sample" --type p | awk -F '\t' 'NR == 2 { print $1 }')
+[[ -n $atom && -n $other && -n $picture ]] || { echo "the sample has no atom, picture or other record" >&2; exit 1; }
 commands=(
   "info main.idx"
   "info main.idx --json"
@@ -23,6 +24,8 @@ commands=(
   "atoms main.idx $atom"
   "atoms main.idx $atom --json"
   "payload main.idx $other --raw"
+  "picture main.idx $picture -"
+  "export main.idx - --first 0 --last 5"
   "export main.idx exported.idx --first 0 --last 5 --json"
   "repair main.idx repaired.idx --json"
 )
