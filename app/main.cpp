@@ -1,6 +1,8 @@
 // Program entry: answers the switches without a display, otherwise starts the window.
+#include "app/headless/console.h"
 #include "app/headless/detect.h"
 #include "app/headless/filenames.h"
+#include "app/headless/programargs.h"
 #include "app/window/startup.h"
 #include "app/window/translations.h"
 #include "core/memorytuning.h"
@@ -22,8 +24,14 @@ void nameApplication() {
 }
 
 void writeOut(const QByteArray& text) {
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-    std::fflush(stdout);
+    // A window program on Windows has no console of its own: the one it was started from.
+    tallow::console::useParentConsole();
+    for (qsizetype done = 0; done < text.size();) {
+        const long n = tallow::console::write(tallow::console::Stream::Out, text.constData() + done,
+                                              static_cast<std::size_t>(text.size() - done));
+        if (n <= 0) break;
+        done += n;
+    }
 }
 
 const char kUsage[] =
@@ -58,7 +66,7 @@ int runSwitch(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         nameApplication();
         const QString path = tallow::detectDatabasePath();
-        writeOut((path.isEmpty() ? QByteArray("(no AOL main.idx detected near the exe)") : QFile::encodeName(path)) +
+        writeOut((path.isEmpty() ? QByteArray("(no AOL main.idx detected near the exe)") : tallow::fileNameBytes(path)) +
                  '\n');
         return path.isEmpty() ? 1 : 0;
     }
@@ -67,7 +75,12 @@ int runSwitch(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int receivedArgc, char** receivedArgv) {
+    // UTF-8 on every system (on Windows from the wide command line), as the file names inside.
+    tallow::ProgramArguments programArguments(receivedArgc, receivedArgv);
+    if (!programArguments.ok()) return -1;
+    int& argc = programArguments.argc();
+    char** argv = programArguments.argv();
     tallow::keepFreedMemoryForReuse();
     const int switchCode = runSwitch(argc, argv);
     if (switchCode >= 0) return switchCode;
@@ -80,38 +93,6 @@ int main(int argc, char** argv) {
     // File names are bytes: take them as the process received them, to hand the same bytes
     // back to the system.
     QStringList arguments;
-#ifdef Q_OS_WIN
-    for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
-#else
     for (int i = 1; i < argc; ++i) arguments << tallow::fileNameFromBytes(argv[i]);
-#endif
     return tallow::runWindow(arguments);
 }
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#include <shellapi.h>
-
-#include <vector>
-
-// The GUI entry point: hands main the start-up code's argument vector when there is one,
-// otherwise splits the wide command line and converts each argument to the ANSI code page.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    if (__argv != nullptr) return main(__argc, __argv);
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) return -1;
-    std::vector<char*> argv;
-    for (int i = 0; i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        char* arg = new char[size > 0 ? size : 1]();
-        if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide[i], -1, arg, size, nullptr, nullptr);
-        argv.push_back(arg);
-    }
-    argv.push_back(nullptr);
-    LocalFree(wide);
-    const int code = main(count, argv.data());
-    for (char* arg : argv) delete[] arg;
-    return code;
-}
-#endif

@@ -5,15 +5,13 @@
 #include "atoms/atomscan.h"
 #include "atoms/decoder.h"
 #include "atoms/panetext.h"
+#include "core/platformfs.h"
 #include "core/vocabulary.h"
 
 #include <QJsonDocument>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallow::cli {
 namespace {
@@ -23,15 +21,10 @@ constexpr const char* kSynopsis = "atoms FILE REC [--atoms TSV] [--json]";
 // Why a named atom-name file cannot be read, or empty when it can. A file that opens but
 // holds nothing is not an error: like the window, its names are then unresolved.
 QString unreadableReason(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return systemReason(errno);
-    struct stat st {};
-    QString reason;
-    if (::fstat(fd, &st) != 0) reason = systemReason(errno);
-    else if (S_ISDIR(st.st_mode)) reason = systemReason(EISDIR);
-    else if (!S_ISREG(st.st_mode)) reason = QStringLiteral("not a regular file");
-    ::close(fd);
-    return reason;
+    PathKind kind = PathKind::Missing;
+    if (const int error = probeReadable(path, kind)) return systemReason(error);
+    if (kind == PathKind::Folder) return systemReason(EISDIR);
+    return kind == PathKind::File ? QString() : QStringLiteral("not a regular file");
 }
 
 QString utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }

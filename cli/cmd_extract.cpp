@@ -2,6 +2,7 @@
 // that passes the filter (pictures as PNG, texts as UTF-8, atom listings, other payloads as
 // bytes; with --raw every record's decoded payload as it is, for pack) and a manifest of them.
 #include "cli/common.h"
+#include "cli/stoponinterrupt.h"
 
 #include "app/headless/atomtablefile.h"
 #include "app/headless/extract.h"
@@ -11,46 +12,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <array>
-#include <atomic>
-#include <csignal>
 #include <map>
 
 namespace tallow::cli {
 namespace {
 
 constexpr const char* kSynopsis = "extract FILE DIR [--filter TEXT] [--type L] [--raw] [--force] [--json]";
-
-// SIGINT, SIGTERM and SIGHUP during an extraction stop it as Cancel does (the files being
-// written are finished, the manifest lists the whole files), and then end the program by
-// that signal.
-class StopOnSignals {
-public:
-    StopOnSignals() {
-        struct sigaction action {};
-        action.sa_handler = &StopOnSignals::caught;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
-    }
-    ~StopOnSignals() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
-        const int signal = received_.load();
-        if (signal != 0) {
-            ::signal(signal, SIG_DFL);
-            ::raise(signal);
-        }
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-    static bool received() { return received_.load() != 0; }
-
-private:
-    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
-    static void caught(int signal) { received_.store(signal); }
-    static inline std::atomic<int> received_{0};
-    std::array<struct sigaction, 3> previous_{};
-};
 
 int runExtract(const QStringList& args) {
     QCommandLineParser parser;
@@ -99,13 +66,13 @@ int runExtract(const QStringList& args) {
     options.notes = &notes;
     ExtractReport report;
     {
-        StopOnSignals stopOnSignals;
+        StopOnInterrupt stopOnInterrupt;
         TerminalProgress progress("extracting");
         report = extractRecords(*db, rows, dir, table, options, [&](std::size_t done, std::size_t total) {
             progress(done, total);
-            return !StopOnSignals::received();
+            return !StopOnInterrupt::received();
         });
-        if (StopOnSignals::received()) finishOutput(kExitFailed);
+        if (StopOnInterrupt::received()) finishOutput(kExitFailed);
     }
     if (!report.ok) {
         if (report.forceWouldWrite)

@@ -1,7 +1,9 @@
 #include "cli/common.h"
 
+#include "app/headless/console.h"
 #include "app/headless/filenames.h"
 #include "app/headless/notes.h"
+#include "core/platformfs.h"
 #include "core/reader.h"
 #include "core/safefile.h"
 #include "core/vocabulary.h"
@@ -11,14 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallow::cli {
 namespace {
@@ -49,7 +47,7 @@ void flushOutput() {
     Output& out = output();
     std::size_t done = 0;
     while (out.state == OutputState::Open && done < out.buffer.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, out.buffer.data() + done, out.buffer.size() - done);
+        const long n = console::write(console::Stream::Out, out.buffer.data() + done, out.buffer.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -64,8 +62,6 @@ void flushOutput() {
     out.buffer.clear();
 }
 
-void ignoreSignal(int) {}
-
 void writeErr(const QString& text) {
     flushOutput();  // what was printed before the message comes before it
     QByteArray bytes = text.toUtf8();
@@ -73,7 +69,8 @@ void writeErr(const QString& text) {
     // Best effort: there is nowhere left to report a failure to write a message.
     std::size_t done = 0;
     while (done < static_cast<std::size_t>(bytes.size())) {
-        const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + done, static_cast<std::size_t>(bytes.size()) - done);
+        const long n = console::write(console::Stream::Err, bytes.constData() + done,
+                                      static_cast<std::size_t>(bytes.size()) - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
@@ -113,14 +110,7 @@ Registration::Registration(const Command& command) {
 
 const std::vector<Command>& commands() { return registry(); }
 
-void prepareOutput() {
-    // A handler, not SIG_IGN: a caught signal is reset for the programs this one starts.
-    struct sigaction action {};
-    action.sa_handler = &ignoreSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGPIPE, &action, nullptr);
-}
+void prepareOutput() { console::prepareStandardStreams(); }
 
 void writeOut(std::string_view bytes) {
     Output& out = output();
@@ -214,7 +204,7 @@ int usageError(const QString& message, const QString& synopsis) {
 
 bool isStdStream(const QString& path) { return path == QLatin1String("-"); }
 
-std::string readPath(const QString& path) { return isStdStream(path) ? std::string("/dev/stdin") : nativePath(path); }
+std::string readPath(const QString& path) { return isStdStream(path) ? console::standardInputPath() : nativePath(path); }
 
 bool checkStdoutTarget(const QString& out, bool json, const QString& synopsis, int& code) {
     if (!isStdStream(out)) return true;
@@ -222,7 +212,7 @@ bool checkStdoutTarget(const QString& out, bool json, const QString& synopsis, i
         code = usageError(QStringLiteral("--json and OUT - exclude each other: standard output holds the file"), synopsis);
         return false;
     }
-    if (::isatty(STDOUT_FILENO) == 1) {
+    if (console::isTerminal(console::Stream::Out)) {
         code = usageError(QStringLiteral("standard output is a terminal: send it to a file or a pipe, or name OUT"),
                           synopsis);
         return false;
@@ -327,7 +317,7 @@ NotesMap readNotesBeside(const QString& databasePath) {
     return notes;
 }
 
-TerminalProgress::TerminalProgress(const char* verb) : verb_(verb), shown_(::isatty(STDERR_FILENO) == 1) {}
+TerminalProgress::TerminalProgress(const char* verb) : verb_(verb), shown_(console::isTerminal(console::Stream::Err)) {}
 
 TerminalProgress::~TerminalProgress() {
     if (shown_ && drawn_) std::fputc('\n', stderr);
@@ -394,9 +384,7 @@ QJsonValue pathJsonOrNull(const QString& path) { return path.isEmpty() ? QJsonVa
 bool sameFile(const QString& a, const QString& b) {
     if (isStdStream(a) || isStdStream(b)) return false;  // a stream, not the file named "-"
     if (a == b) return true;
-    struct stat sa {}, sb {};
-    return ::stat(nativePath(a).c_str(), &sa) == 0 && ::stat(nativePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return tallow::sameFile(nativePath(a), nativePath(b));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "cli/common.h"
 
 #include "app/headless/filenames.h"
+#include "app/headless/programargs.h"
 #include "core/memorytuning.h"
 #include "core/safefile.h"
 
@@ -54,7 +55,11 @@ int runCommand(QStringList args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int receivedArgc, char** receivedArgv) {
+    tallow::ProgramArguments arguments(receivedArgc, receivedArgv);
+    if (!arguments.ok()) return -1;
+    int& argc = arguments.argc();
+    char** argv = arguments.argv();
     tallow::keepFreedMemoryForReuse();
     prepareOutput();
     qInstallMessageHandler(&qtMessage);

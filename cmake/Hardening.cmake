@@ -26,7 +26,22 @@ option(TALLOW_HARDEN "Harden the build (off by default when the builder passes i
 if(TALLOW_HARDEN AND NOT TALLOW_SANITIZE AND NOT TALLOW_FUZZ)
   check_pie_supported(LANGUAGES CXX)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-  foreach(_flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+  set(_tallow_harden_flags -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+  if(WIN32)
+    # Windows probes every large stack frame itself (__chkstk), and its control-flow guard is
+    # not the one -fcf-protection marks; MinGW's GCC 12 also fails on stack-clash probes in
+    # functions with exception tables.
+    set(_tallow_harden_flags -fstack-protector-strong)
+    # The protector's checks come from libssp, linked in (no DLL more to ship).
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libssp.a
+                    OUTPUT_VARIABLE _tallow_libssp OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(EXISTS "${_tallow_libssp}")
+      link_libraries(${_tallow_libssp})
+    else()
+      set(_tallow_harden_flags)
+    endif()
+  endif()
+  foreach(_flag ${_tallow_harden_flags})
     string(MAKE_C_IDENTIFIER "TALLOW_HAS${_flag}" _have)
     check_cxx_compiler_flag(${_flag} ${_have})
     if(${_have})

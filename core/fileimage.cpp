@@ -14,9 +14,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
-#include <cstdio>
-#include <vector>
+#include "core/inputfile.h"
 #else
 #include <fcntl.h>
 #ifdef __linux__
@@ -98,29 +96,48 @@ void adviseHugePages(void* p, std::size_t bytes) {
 }
 
 #ifdef _WIN32
+// Opened through the input-file interface, which shares the file for deletion: another
+// program may replace or remove it while it is read, as on POSIX systems.
 std::shared_ptr<const SharedBuffer> readFileImage(const std::string& path, ReadFailure* failure, std::string* error,
                                                   std::uint64_t limit) {
-    (void)limit;
-    if (failure) *failure = ReadFailure::None;
-    if (error) error->clear();
-    // UTF-8 path through the wide-character file interface.
-    std::wstring wide;
-    {
-        int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-        wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
-    }
-    std::FILE* f = _wfopen(wide.c_str(), L"rb");
-    if (!f) {
-        if (failure) *failure = ReadFailure::CannotOpen;
+    ReadFailure dummyFailure;
+    std::string dummyError;
+    if (!failure) failure = &dummyFailure;
+    if (!error) error = &dummyError;
+    *failure = ReadFailure::None;
+    error->clear();
+    const auto fail = [&](ReadFailure why, int err) -> std::shared_ptr<const SharedBuffer> {
+        *failure = why;
+        if (err) *error = std::strerror(err);
         return nullptr;
+    };
+    InputFile file;
+    if (!file.open(path)) return fail(ReadFailure::CannotOpen, errno);
+    if (file.isFolder()) return fail(ReadFailure::CannotOpen, EISDIR);
+    if (!file.isRegular()) return fail(ReadFailure::NotRegular, 0);
+    if (file.size() > limit) return fail(ReadFailure::TooLarge, 0);
+    try {
+        auto buffer = std::make_shared<VectorBuffer>();
+        buffer->bytes.resize(static_cast<std::size_t>(file.size()));
+        std::size_t done = 0;
+        for (;;) {
+            if (done == buffer->bytes.size()) {
+                if (buffer->bytes.size() >= limit) break;
+                buffer->bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(buffer->bytes.size() + 65536, limit)));
+            }
+            const long long n = file.read(buffer->bytes.data() + done, buffer->bytes.size() - done);
+            if (n < 0) return fail(ReadFailure::ReadError, errno);
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        // A file that grew to the limit while it was read: one byte more tells.
+        std::uint8_t probe = 0;
+        if (done >= limit && file.read(&probe, 1) > 0) return fail(ReadFailure::TooLarge, 0);
+        buffer->bytes.resize(done);
+        return buffer;
+    } catch (const std::bad_alloc&) {
+        return fail(ReadFailure::OutOfMemory, ENOMEM);
     }
-    auto buffer = std::make_shared<VectorBuffer>();
-    char chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) buffer->bytes.insert(buffer->bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-    return buffer;
 }
 
 std::shared_ptr<const SharedBuffer> readFileImageFollowing(const std::string& path, const FollowRead& follow,

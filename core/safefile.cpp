@@ -4,6 +4,8 @@
 #include "core/safefile.h"
 #include "core/safefile_parts.h"
 
+#include "core/platformfs.h"
+
 #include <chrono>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +19,7 @@
 namespace tallow {
 
 std::string fittingName(const std::string& path, std::size_t suffixLength) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = lastSeparator(path);
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     long limit = 255;

@@ -81,17 +81,17 @@ private:
     void* slot_ = nullptr;
 };
 
-#ifndef _WIN32
-// Writes all `size` bytes to `fd`, going on after interruptions and short writes; false with
-// errno set when the write failed.
-bool writeAll(int fd, const void* data, std::size_t size);
-
 // Flushes the file at `path` to disk; false with errno set.
 bool syncFile(const std::string& path);
 
 // Flushes the folder that holds `path`, so that a name just made, renamed or removed there
 // lasts; false with errno set.
 bool syncFolderOf(const std::string& path);
+
+#ifndef _WIN32
+// Writes all `size` bytes to `fd`, going on after interruptions and short writes; false with
+// errno set when the write failed.
+bool writeAll(int fd, const void* data, std::size_t size);
 
 // Renames `from` (relative to the folder `fromDir`, or AT_FDCWD) to `to` (relative to
 // `toDir`). With `replace` false, whatever stands at `to` stays and the rename fails with

@@ -13,6 +13,7 @@ namespace tallow {
 // is not valid or holds no records.
 QString badgeTextFor(const Database& db);
 
+// The launcher badge of freedesktop desktops (not on Windows, where the taskbar has its own).
 // The launcher-entry object path this program signals on.
 QString launcherEntryPath();
 

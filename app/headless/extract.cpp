@@ -1,13 +1,13 @@
 #include "app/headless/extract.h"
 
 #include "app/headless/filenames.h"
+#include "app/headless/outputfolder.h"
 #include "app/headless/textformats.h"
 #include "app/headless/workerthreads.h"
 
 #include "app/headless/picture.h"
 #include "app/headless/rawmanifest.h"
 #include "atoms/panetext.h"
-#include "core/safefile.h"
 #include "core/vocabulary.h"
 
 #include <QBuffer>
@@ -24,13 +24,6 @@
 #include <mutex>
 #include <new>
 #include <thread>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 namespace tallow {
 
@@ -228,203 +221,44 @@ QByteArray manifestJson(const std::vector<ManifestRow>& rows) {
 
 namespace {
 
-// The output folder, open; `path` names it for messages and for the interrupt cleanup.
-struct OutputFolder {
-    int fd = -1;
-    QByteArray path;
-    mode_t newFileMode = 0644;  // the mode a file made here gets (0666 less the umask)
-    ~OutputFolder() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// The reason the safe replacement gave for the last failure on this thread (errno is 0 then).
-QString& lastReplaceError() {
-    thread_local QString text;
-    return text;
-}
-
-// The reason a writeFileInto() failed.
-QString writeFailureReason() { return errno == 0 ? lastReplaceError() : systemReason(errno); }
-
-// The process's file mode mask, read without changing it (other threads may be making files):
-// from /proc where it is shown, else the usual 022.
-mode_t currentUmask() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok) return static_cast<mode_t>(mask & 0777);
-            }
-        }
-    }
-    return 022;
-}
-
-// True when a file made here and renamed over `name` would be what the file there is: a
-// regular file of one link, ours, of our group, with the mode a new file gets and no extended
-// attributes. Such a file needs no safe replacement (which syncs every file), however many
-// there are.
-bool aNewFileIsTheSame(const OutputFolder& folder, const std::string& name, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() || st.st_gid != ::getegid() ||
-        (st.st_mode & 07777) != folder.newFileMode)
-        return false;
-    const std::string path = folder.path.toStdString() + '/' + name;
-    return ::llistxattr(path.c_str(), nullptr, 0) == 0;
-}
-
-// Writes `bytes` to `name` in `folder` through an exclusively created temporary name, renamed
-// into place once complete; on failure the temporary file is removed and errno tells why.
-// `sync` flushes the file to disk before the rename. Without `replace` a file that stands at
-// `name` stays (EEXIST), even one that appeared while this was writing.
-bool writeFileInto(const OutputFolder& folder, const QByteArray& name, const QByteArray& bytes, bool sync,
-                   bool replace) {
-    static std::atomic<unsigned> counter{0};
-    const int dirFd = folder.fd;
-    const std::string target = name.toStdString();
-    struct stat existing {};
-    if (replace && ::fstatat(dirFd, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !aNewFileIsTheSame(folder, target, existing)) {
-        // A file that stands there keeps what it was (owner, group, mode, links), as a saved
-        // database does; a link there is followed.
-        ReplaceRequest request;
-        request.path = folder.path.toStdString() + '/' + target;
-        request.produce = [&bytes](ByteSink& sink) {
-            return sink.put(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-        };
-        ReplaceResult result;
-        if (replaceFileSafely(request, result)) return true;
-        lastReplaceError() = QString::fromStdString(result.error);
-        errno = 0;
-        return false;
-    }
-    std::string temp;
-    RemoveOnInterrupt cleanup;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        // Everything that allocates comes before the file exists.
-        temp = ('.' + name + ".part-" + QByteArray::number(static_cast<qlonglong>(::getpid())) + '-' +
-                QByteArray::number(counter.fetch_add(1)))
-                   .toStdString();
-        const std::string tempPath = folder.path.toStdString() + '/' + temp;
-        fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-        if (fd >= 0) cleanup.remember(tempPath);
-    }
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    ok = ok && (!sync || ::fsync(fd) == 0);
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && !moveIntoPlace(dirFd, temp, dirFd, target, replace)) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlinkat(dirFd, temp.c_str(), 0);
-        errno = savedErrno;
-    }
-    return ok;
-}
-
-// 1 when the folder holds something, 0 when empty, -1 (errno set) when it cannot be read.
-int folderHasEntries(int dirFd) {
-    const int copy = ::dup(dirFd);
-    if (copy < 0) return -1;
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-        const int saved = errno;
-        ::close(copy);
-        errno = saved;
-        return -1;
-    }
-    int result = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            result = 1;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return result;
-}
-
-// True for the temporary names writeFileInto() makes: ".NAME.part-PID-N".
-bool isPartName(const char* name) {
-    if (name[0] != '.') return false;
-    const char* part = std::strstr(name, ".part-");
-    if (part == nullptr || part == name) return false;
-    const char* p = part + 6;
-    const char* digitsStart = p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (p == digitsStart || *p != '-') return false;
-    digitsStart = ++p;
-    while (*p >= '0' && *p <= '9') ++p;
-    return p != digitsStart && *p == '\0';
-}
-
-// Removes the temporary files of an extraction that was killed outright (SIGKILL, a power
-// cut). The folder is locked, so no other extraction is writing them.
-void removeLeftoverParts(int dirFd) {
-    const int copy = ::dup(dirFd);
-    if (copy < 0) return;
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-        ::close(copy);
-        return;
-    }
-    std::vector<std::string> parts;
-    while (const dirent* entry = ::readdir(dir))
-        if (isPartName(entry->d_name)) parts.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const std::string& name : parts) ::unlinkat(dirFd, name.c_str(), 0);
-}
-
-// Opens (creating when missing) the output folder; -1 with `report` filled on refusal or failure.
-int openOutputFolder(const QString& dir, bool force, ExtractReport& report) {
+// Opens (creating when missing) and locks the output folder; false with `report` filled on
+// refusal or failure.
+bool openOutputFolder(OutputFolder& folder, const QString& dir, bool force, ExtractReport& report) {
     const QByteArray path = fileNameBytes(dir);
     bool created = false;
-    if (::mkdir(path.constData(), 0777) == 0) created = true;
-    else if (errno != EEXIST) {
+    if (!OutputFolder::create(path, created)) {
         report.error = QStringLiteral("could not create %1: %2").arg(dir, systemReason(errno));
-        return -1;
+        return false;
     }
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    if (!folder.open(path)) {
         const int error = errno;
         report.refused = error == ENOTDIR;
         report.error = error == ENOTDIR ? QStringLiteral("%1 is not a folder").arg(dir)
                                         : QStringLiteral("could not open %1: %2").arg(dir, systemReason(error));
-        return -1;
+        return false;
     }
     // Held until the folder is closed: two extractions into one folder would list each
     // other's files in neither manifest.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    bool heldElsewhere = false;
+    if (!folder.lock(heldElsewhere)) {
         const int error = errno;
-        report.refused = error == EWOULDBLOCK;
-        report.error = error == EWOULDBLOCK ? QStringLiteral("%1 is being written by another extract").arg(dir)
-                                            : QStringLiteral("could not lock %1: %2").arg(dir, systemReason(error));
-        ::close(fd);
-        return -1;
+        report.refused = heldElsewhere;
+        report.error = heldElsewhere ? QStringLiteral("%1 is being written by another extract").arg(dir)
+                                     : QStringLiteral("could not lock %1: %2").arg(dir, systemReason(error));
+        return false;
     }
-    if (!created && force) removeLeftoverParts(fd);
+    if (!created && force) folder.removeLeftoverParts();
     if (!created && !force) {
-        const int entries = folderHasEntries(fd);
+        const int entries = folder.hasEntries();
         if (entries != 0) {
             report.refused = entries > 0;
             report.forceWouldWrite = entries > 0;
             report.error = entries > 0 ? QStringLiteral("%1 is not empty").arg(dir)
                                        : QStringLiteral("could not read %1: %2").arg(dir, systemReason(errno));
-            ::close(fd);
-            return -1;
+            return false;
         }
     }
-    return fd;
+    return true;
 }
 
 struct Slot {
@@ -472,10 +306,7 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
     }
     const std::vector<int>& order = sortedIndexes.empty() ? indexes : sortedIndexes;
     OutputFolder folder;
-    folder.path = fileNameBytes(dir);
-    folder.newFileMode = 0666 & ~currentUmask();
-    folder.fd = openOutputFolder(dir, options.force, report);
-    if (folder.fd < 0) return report;
+    if (!openOutputFolder(folder, dir, options.force, report)) return report;
 
     const std::size_t total = order.size();
     std::vector<Slot> results(total);
@@ -497,10 +328,9 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
             try {
                 ExtractedFile file =
                     options.raw ? extractRawRecordFile(db, index) : extractRecordFile(db, index, table, *runner);
-                if (!writeFileInto(folder, fileNameBytes(file.fileName), file.bytes, false, options.force)) {
-                    const int error = errno;
-                    errno = error;
-                    return fail(QStringLiteral("could not write %1/%2: %3").arg(dir, file.fileName, writeFailureReason()));
+                if (!folder.writeFile(fileNameBytes(file.fileName), file.bytes, false, options.force)) {
+                    return fail(QStringLiteral("could not write %1/%2: %3")
+                                    .arg(dir, file.fileName, OutputFolder::lastFailureReason()));
                 }
                 const Record& record = db.records[index];
                 Slot& slot = results[position];
@@ -523,18 +353,16 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
         if (slot.written) report.rows.push_back(std::move(slot.row));
     report.cancelled = cancelled && report.rows.size() < total;
 
-#ifdef __linux__
     // The files first, then the manifest that lists them: a manifest on disk speaks only of
     // files that are there in full.
-    ::syncfs(folder.fd);
-#endif
+    folder.syncWrittenFiles();
     const QByteArray json = options.raw ? rawManifestOf(db, report.rows, options.notes) : manifestJson(report.rows);
     for (const auto& [name, bytes] : {std::pair{kManifestCsvName, manifestCsv(report.rows)},
                                       std::pair{kManifestJsonName, json}}) {
-        if (!writeFileInto(folder, fileNameBytes(name), bytes, true, options.force) && firstError.isEmpty())
-            firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, name, writeFailureReason());
+        if (!folder.writeFile(fileNameBytes(name), bytes, true, options.force) && firstError.isEmpty())
+            firstError = QStringLiteral("could not write %1/%2: %3").arg(dir, name, OutputFolder::lastFailureReason());
     }
-    ::fsync(folder.fd);
+    folder.syncFolder();
 
     report.error = firstError;
     report.ok = firstError.isEmpty() && !report.cancelled;

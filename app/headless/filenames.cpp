@@ -1,13 +1,10 @@
 #include "app/headless/filenames.h"
 
 #include "app/headless/textformats.h"
+#include "core/platformfs.h"
 
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallow {
 namespace {
@@ -108,13 +105,9 @@ QString systemReason(int errnum) { return QString::fromLocal8Bit(std::strerror(e
 
 QString openFailureReason(const std::string& path) {
     // Without blocking: a FIFO nobody writes must not hold the question up.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return systemReason(errno);
-    struct stat st {};
-    QString reason;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) reason = systemReason(EISDIR);
-    ::close(fd);
-    return reason;
+    PathKind kind = PathKind::Missing;
+    if (const int error = probeReadable(path, kind)) return systemReason(error);
+    return kind == PathKind::Folder ? systemReason(EISDIR) : QString();
 }
 
 }  // namespace tallow

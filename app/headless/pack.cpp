@@ -3,6 +3,7 @@
 #include "app/headless/filenames.h"
 #include "app/headless/rawmanifest.h"
 #include "app/headless/workerthreads.h"
+#include "core/inputfile.h"
 #include "core/vocabulary.h"
 
 #include <QCryptographicHash>
@@ -15,11 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallow {
 
@@ -39,62 +35,31 @@ namespace {
 // A manifest larger than this is not read (a million records take about 300 MB).
 constexpr qint64 kMaxManifestSize = qint64(2) << 30;
 
-struct FolderHandle {
-    int fd = -1;
-    std::string realPath;  // the folder's own path with every link resolved
-    ~FolderHandle() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 struct OpenedFile {
-    int fd = -1;
+    InputFile input;
     std::uint64_t size = 0;  // as it was when opened
     bool missing = false;
     QString error;  // a refusal, fit for a message
-    OpenedFile() = default;
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
-    ~OpenedFile() {
-        if (fd >= 0) ::close(fd);
-    }
 };
 
 // Opens `name` (whose bytes are `bytes`) inside the folder without blocking: a link is followed
 // only when it leads to a place inside the folder, and only regular files are accepted.
-void openInside(const FolderHandle& folder, const QString& name, const QByteArray& bytes, OpenedFile& file) {
-    // Opened as it is; only a link there (ELOOP with O_NOFOLLOW) needs a closer look.
-    file.fd = ::openat(folder.fd, bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-    struct stat st {};
-    if (file.fd < 0 && errno == ELOOP && ::fstatat(folder.fd, bytes.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(st.st_mode)) {
-        const std::string linkPath = folder.realPath + '/' + bytes.toStdString();
-        char* resolved = ::realpath(linkPath.c_str(), nullptr);
-        if (resolved == nullptr) {
-            if (errno == ENOENT) file.missing = true;
-            else file.error = QStringLiteral("%1: %2").arg(name, systemReason(errno));
-            return;
-        }
-        const std::string target(resolved);
-        std::free(resolved);
-        const std::string inside = folder.realPath == "/" ? "/" : folder.realPath + '/';
-        if (target.compare(0, inside.size(), inside) != 0) {
-            file.error = QStringLiteral("%1 is a link that leads outside the folder").arg(name);
-            return;
-        }
-        file.fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    }
-    if (file.fd < 0) {
-        if (errno == ENOENT) file.missing = true;
-        else file.error = QStringLiteral("%1: %2").arg(name, systemReason(errno));
+void openInside(const InputFolder& folder, const QString& name, const QByteArray& bytes, OpenedFile& file) {
+    switch (folder.openFile(bytes.toStdString(), file.input)) {
+    case InputFolder::Opened::Missing:
+        file.missing = true;
         return;
-    }
-    if (::fstat(file.fd, &st) != 0) {
+    case InputFolder::Opened::LinkOutside:
+        file.error = QStringLiteral("%1 is a link that leads outside the folder").arg(name);
+        return;
+    case InputFolder::Opened::Failed:
         file.error = QStringLiteral("%1: %2").arg(name, systemReason(errno));
-    } else if (!S_ISREG(st.st_mode)) {
-        file.error = QStringLiteral("%1: not a regular file").arg(name);
+        return;
+    case InputFolder::Opened::File:
+        break;
     }
-    file.size = static_cast<std::uint64_t>(st.st_size);
+    if (!file.input.isRegular()) file.error = QStringLiteral("%1: not a regular file").arg(name);
+    file.size = file.input.size();
 }
 
 QString overLimitText(const QString& name, std::uint64_t size) {
@@ -120,8 +85,7 @@ bool readWhole(OpenedFile& file, const QString& name, Bytes& out, QString& error
             out.resize(std::min<std::uint64_t>(out.size() + 65536, kMaxPayloadSize + 1));
             grown = true;
         }
-        const ssize_t n = ::read(file.fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        const long long n = file.input.read(out.data() + done, out.size() - done);
         if (n < 0) {
             error = QStringLiteral("could not read %1: %2").arg(name, systemReason(errno));
             return false;
@@ -188,8 +152,7 @@ bool readInto(OpenedFile& file, const QString& name, ReadArena& arena, Payload& 
     std::uint8_t* const room = arena.room(want);
     std::size_t done = 0;
     while (done < want) {
-        const ssize_t n = ::read(file.fd, room + done, want - done);
-        if (n < 0 && errno == EINTR) continue;
+        const long long n = file.input.read(room + done, want - done);
         if (n < 0) {
             error = QStringLiteral("could not read %1: %2").arg(name, systemReason(errno));
             return false;
@@ -202,7 +165,7 @@ bool readInto(OpenedFile& file, const QString& name, ReadArena& arena, Payload& 
         return true;
     }
     Bytes bytes;
-    if (::lseek(file.fd, 0, SEEK_SET) != 0) {
+    if (!file.input.rewind()) {
         error = QStringLiteral("could not read %1: %2").arg(name, systemReason(errno));
         return false;
     }
@@ -232,7 +195,7 @@ bool hasSha256(ByteView bytes, const QByteArray& hex) {
     return true;
 }
 
-bool readManifest(const FolderHandle& folder, const QString& dir, RawManifest& manifest, QString& error) {
+bool readManifest(const InputFolder& folder, const QString& dir, RawManifest& manifest, QString& error) {
     const QString name = QStringLiteral("manifest.json");
     OpenedFile file;
     openInside(folder, name, fileNameBytes(name), file);
@@ -272,7 +235,7 @@ struct Slot {
 };
 
 // Reads the manifest's files on every core; false when the work was cancelled.
-bool readRecordFiles(const FolderHandle& folder, const RawManifest& manifest, const PackOptions& options,
+bool readRecordFiles(const InputFolder& folder, const RawManifest& manifest, const PackOptions& options,
                      const ProgressFn& progress, std::vector<Slot>& pieces) {
     pieces.resize(manifest.records.size());
     std::atomic<std::uint64_t> imageSize{25};
@@ -303,26 +266,22 @@ bool readRecordFiles(const FolderHandle& folder, const RawManifest& manifest, co
 
 // The plain names of the folder that are not `listed` (the manifest's files), in byte order; hidden
 // names and the manifests themselves are passed over.
-bool unlistedNames(const FolderHandle& folder, std::vector<QByteArray> listed, std::vector<QString>& names,
+bool unlistedNames(const InputFolder& folder, std::vector<QByteArray> listed, std::vector<QString>& names,
                    QString& error) {
     listed.push_back("manifest.json");
     listed.push_back("manifest.csv");
     std::sort(listed.begin(), listed.end());
-    const int copy = ::dup(folder.fd);
-    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (dir == nullptr) {
+    std::vector<std::string> all;
+    if (!folder.names(all)) {
         error = QStringLiteral("could not read the folder: %1").arg(systemReason(errno));
-        if (copy >= 0) ::close(copy);
         return false;
     }
-    ::rewinddir(dir);
     std::vector<QByteArray> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        const QByteArray name(entry->d_name);
+    for (const std::string& entry : all) {
+        if (entry[0] == '.') continue;
+        const QByteArray name = QByteArray::fromStdString(entry);
         if (!std::binary_search(listed.begin(), listed.end(), name)) found.push_back(name);
     }
-    ::closedir(dir);
     std::sort(found.begin(), found.end());
     for (const QByteArray& name : found) names.push_back(fileNameFromBytes(name));
     return true;
@@ -338,7 +297,7 @@ bool gidFromName(const QString& name, std::uint32_t& gid) {
     return ok;
 }
 
-bool addUnlisted(const FolderHandle& folder, const std::vector<QString>& names, PackResult& result) {
+bool addUnlisted(const InputFolder& folder, const std::vector<QString>& names, PackResult& result) {
     Database& db = result.database;
     std::uint64_t nextGid = 0;
     for (const Record& r : db.records) nextGid = std::max<std::uint64_t>(nextGid, std::uint64_t(r.gid) + 1);
@@ -377,20 +336,12 @@ bool addUnlisted(const FolderHandle& folder, const std::vector<QString>& names, 
 
 PackResult packChecked(const QString& dir, const PackOptions& options, const ProgressFn& progress) {
     PackResult result;
-    FolderHandle folder;
+    InputFolder folder;
     const QByteArray path = fileNameBytes(dir);
-    folder.fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder.fd < 0) {
+    if (!folder.open(path.toStdString())) {
         result.error = QStringLiteral("could not open %1: %2").arg(dir, systemReason(errno));
         return result;
     }
-    char* real = ::realpath(path.constData(), nullptr);
-    if (real == nullptr) {
-        result.error = QStringLiteral("could not open %1: %2").arg(dir, systemReason(errno));
-        return result;
-    }
-    folder.realPath = real;
-    std::free(real);
 
     RawManifest manifest;
     if (!readManifest(folder, dir, manifest, result.error)) return result;

@@ -4,6 +4,8 @@
 #include "app/headless/workerthreads.h"
 
 #include "atoms/atomtable.h"
+#include "core/inputfile.h"
+#include "core/platformfs.h"
 #include "core/safefile.h"
 #include "core/vocabulary.h"
 
@@ -24,9 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
+// For the writeback on Linux.
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -344,15 +345,10 @@ private:
 
 // The folder part and the name part of a path, as bytes.
 std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) return {QByteArray("."), path};
+    const std::size_t separator = lastSeparator(path.toStdString());
+    if (separator == std::string::npos) return {QByteArray("."), path};
+    const auto slash = static_cast<qsizetype>(separator);
     return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
-}
-
-bool sameFile(const QByteArray& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return !b.empty() && ::stat(a.constData(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 // A folder of our own beside the target, where nobody else can put or swap a file, holding
@@ -365,33 +361,25 @@ public:
         static constexpr char kSuffix[] = ".tmp-XXXXXX";
         // "." + name + suffix must fit the folder's name limit.
         const std::string fitted = fittingName((folder + '/' + name).toStdString(), 1 + sizeof kSuffix - 1);
-        const std::string shortName = fitted.substr(fitted.find_last_of('/') + 1);
+        const std::string shortName = fitted.substr(lastSeparator(fitted) + 1);
         QByteArray path = folder + "/." + QByteArray::fromStdString(shortName) + kSuffix;
         // An interrupt between making the folder and registering it would leave it behind:
-        // it waits until both are done.
-        sigset_t interrupts, previous;
-        sigemptyset(&interrupts);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
-        ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
-        const bool made = ::mkdtemp(path.data()) != nullptr;
-        const int madeErrno = errno;
-        if (made) {
-            path_ = path;
+        // the registration comes before an interrupt can act.
+        std::string made = path.toStdString();
+        return makeUniqueFolder(made, [&] {
+            path_ = QByteArray::fromStdString(made);
             file_ = path_ + "/export.sqlite";
             journal_ = file_ + "-journal";
             folderCleanup_.remember(path_.toStdString(), RemoveOnInterrupt::Kind::Folder);
             fileCleanup_.remember(file_.toStdString());
             journalCleanup_.remember(journal_.toStdString());
-        }
-        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        errno = madeErrno;
-        return made;
+        });
     }
     ~PrivateFolder() {
         if (path_.isEmpty()) return;
-        if (!moved_) ::unlink(file_.constData());
-        ::unlink(journal_.constData());
-        ::rmdir(path_.constData());
+        if (!moved_) removeFile(file_.toStdString());
+        removeFile(journal_.toStdString());
+        removeFolder(path_.toStdString());
     }
     const QByteArray& file() const { return file_; }
     // The database now stands at the target: the file name is no longer ours to remove.
@@ -409,8 +397,8 @@ private:
 // Replaces the existing file `out` with the bytes of the finished file `temp` through the
 // safe replacement; false with the reason in `error`.
 bool replaceWithCopyOf(const QByteArray& temp, const QByteArray& out, QString& error) {
-    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    InputFile in;
+    if (!in.open(temp.toStdString())) {
         error = systemReason(errno);
         return false;
     }
@@ -418,23 +406,25 @@ bool replaceWithCopyOf(const QByteArray& temp, const QByteArray& out, QString& e
     ReplaceRequest request;
     request.path = out.toStdString();
     // From the start at every call: the replacement may ask for the content more than once.
-    request.produce = [fd, &readErrno](ByteSink& sink) {
+    request.produce = [&in, &readErrno](ByteSink& sink) {
+        if (!in.rewind()) {
+            readErrno = errno;
+            return false;
+        }
         std::vector<std::uint8_t> buffer(1 << 20);
-        for (off_t at = 0;;) {
-            const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
-            if (n < 0 && errno == EINTR) continue;
+        for (;;) {
+            const long long n = in.read(buffer.data(), buffer.size());
             if (n < 0) {
                 readErrno = errno;
                 return false;
             }
             if (n == 0) return true;
             if (!sink.put(buffer.data(), static_cast<std::size_t>(n))) return false;
-            at += n;
         }
     };
     ReplaceResult result;
     const bool ok = replaceFileSafely(request, result);
-    ::close(fd);
+    in.close();
     if (!ok) error = readErrno != 0 ? systemReason(readErrno) : QString::fromStdString(result.error);
     return ok;
 }
@@ -452,15 +442,18 @@ SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, cons
     };
     if (name.isEmpty() || name == "." || name == "..") return refuse(QStringLiteral("%1 is not a file name").arg(outPath));
 
-    struct stat st {};
-    if (::stat(folder.constData(), &st) != 0)
-        return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno)));
-    if (!S_ISDIR(st.st_mode))
+    const PathKind folderKind = pathKind(folder.toStdString());
+    if (folderKind == PathKind::Missing)
+        return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno ? errno : ENOENT)));
+    if (folderKind != PathKind::Folder)
         return refuse(QStringLiteral("could not write %1: %2").arg(outPath, systemReason(ENOTDIR)));
-    const bool replacing = ::stat(out.constData(), &st) == 0;
+    if (isReservedDeviceName(out.toStdString()))
+        return refuse(QStringLiteral("%1 is a device name the system keeps for itself").arg(outPath));
+    const PathKind targetKind = pathKind(out.toStdString());
+    const bool replacing = targetKind != PathKind::Missing;
     if (replacing) {
-        if (!S_ISREG(st.st_mode)) return refuse(QStringLiteral("%1 is not a regular file").arg(outPath));
-        if (sameFile(out, db.path)) return refuse(QStringLiteral("%1 is the database being exported").arg(outPath));
+        if (targetKind != PathKind::File) return refuse(QStringLiteral("%1 is not a regular file").arg(outPath));
+        if (sameFile(out.toStdString(), db.path)) return refuse(QStringLiteral("%1 is the database being exported").arg(outPath));
         if (!options.force) {
             report.forceWouldWrite = true;
             return refuse(QStringLiteral("%1 exists").arg(outPath));
@@ -475,12 +468,10 @@ SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, cons
     const QByteArray& temp = work.file();
 
     // Made here, empty, so that it exists from the start for the writeback that follows it.
-    const int created = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (created < 0) {
+    if (!createNewFile(temp.toStdString())) {
         report.error = QStringLiteral("could not write %1: %2").arg(outPath, systemReason(errno));
         return report;
     }
-    ::close(created);
 
     const unsigned threads = options.threads > 0 ? static_cast<unsigned>(options.threads)
                                                  : std::max(1u, std::thread::hardware_concurrency());
@@ -508,7 +499,7 @@ SqliteExportReport exportChecked(const Database& db, const NotesMap* notes, cons
         return report;
     }
     // Without --force a file that appeared at the target since the check above stays.
-    if (error.isEmpty() && !moveIntoPlace(AT_FDCWD, temp.toStdString(), AT_FDCWD, out.toStdString(), options.force)) {
+    if (error.isEmpty() && !movePathIntoPlace(temp.toStdString(), out.toStdString(), options.force)) {
         if (errno == EEXIST && !options.force) {
             report.forceWouldWrite = true;
             return refuse(QStringLiteral("%1 exists").arg(outPath));

@@ -1,5 +1,6 @@
 #include "app/window/appsettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -12,7 +13,15 @@ const QString kLastFolder = QStringLiteral("files/lastFolder");
 const QString kColumnWidths = QStringLiteral("table/columnWidths");
 }  // namespace
 
+QString portableSettingsPath(const QString& programFolder) {
+    if (programFolder.isEmpty() || !QFileInfo(programFolder + QStringLiteral("/portable")).isFile()) return QString();
+    return programFolder + QStringLiteral("/tallowmere.ini");
+}
+
 std::unique_ptr<QSettings> openSettings() {
+    // A copy run from a stick keeps everything beside itself.
+    const QString portable = portableSettingsPath(QCoreApplication::applicationDirPath());
+    if (!portable.isEmpty()) return std::make_unique<QSettings>(portable, QSettings::IniFormat);
     return std::make_unique<QSettings>(QStringLiteral("Kestrelmoor"), QStringLiteral("Tallowmere"));
 }
 

@@ -16,7 +16,13 @@ namespace tallow {
 
 constexpr int kMaxRecentFiles = 10;
 
-// The program's settings store (organisation "Kestrelmoor", application "Tallowmere").
+// The INI file in `programFolder` when a file named "portable" stands there (the portable
+// copy: settings and recent files live beside the program, nothing elsewhere), else empty.
+QString portableSettingsPath(const QString& programFolder);
+
+// The program's settings store: the portable INI file beside the program, or else the
+// system's usual place (organisation "Kestrelmoor", application "Tallowmere": the registry on
+// Windows, ~/.config on Linux).
 std::unique_ptr<QSettings> openSettings();
 
 QStringList recentFiles();

@@ -8,6 +8,7 @@
 #include "app/window/savetarget.h"
 #include "app/window/undocommands.h"
 #include "core/fileimage.h"
+#include "core/platformfs.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
 
@@ -26,11 +27,6 @@
 #include <optional>
 #include <string>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace tallow {
 
@@ -54,16 +50,9 @@ DataFileRead readDataFile(const QString& path) {
     const std::string name = fileNameBytes(path).toStdString();
     const QString notAFile = QCoreApplication::translate("tallow::MainWindow", "It is not a regular file (a device, a pipe or a socket), "
                                             "so it cannot be a record's data.");
-#ifndef _WIN32
     // Opened without blocking, so a pipe that nobody writes does not hold the open.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st {};
-        const bool file = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
-        ::close(fd);
-        if (!file) return {std::nullopt, notAFile};
-    }
-#endif
+    PathKind kind = PathKind::Missing;
+    if (probeReadable(name, kind) == 0 && kind == PathKind::Other) return {std::nullopt, notAFile};
     ReadFailure failure = ReadFailure::None;
     std::string error;
     const std::shared_ptr<const SharedBuffer> image = readFileImage(name, &failure, &error, kLargestPayload);

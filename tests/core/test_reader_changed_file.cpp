@@ -3,18 +3,18 @@
 #include "core/fileimage.h"
 #include "core/reader.h"
 #include "tests/support/fixture.h"
+#include "tests/support/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace tallow {
 namespace {
@@ -46,12 +46,22 @@ const Bytes& rewritten() {
     return bytes;
 }
 
+// Over the same file (same inode), as another program writing into it does.
 void writeInPlace(const std::string& path, const Bytes& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
+    std::fstream file(std::filesystem::u8path(path), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.is_open());
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.good());
 }
+
+// The file at `from` takes the name `to` in one step (replacing what stood there on every system).
+void replaceByRename(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
+    ASSERT_FALSE(error) << error.message();
+}
+
+void cutTo(const std::string& path, std::uintmax_t size) { std::filesystem::resize_file(std::filesystem::u8path(path), size); }
 
 // Every record as the original file holds it.
 void expectOriginal(const Database& db) {
@@ -71,21 +81,21 @@ struct ChangeCase {
 };
 
 const ChangeCase kChanges[] = {
-    {"truncatedToNothing", [](const std::string& path, const TempDir&) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+    {"truncatedToNothing", [](const std::string& path, const TempDir&) { cutTo(path, 0); }},
     {"truncatedInsideARecord",
      [](const std::string& path, const TempDir&) {
-         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(original().size() / 2 + 7)), 0);
+         cutTo(path, original().size() / 2 + 7);
      }},
     {"rewrittenInPlace", [](const std::string& path, const TempDir&) { writeInPlace(path, rewritten()); }},
     {"truncatedThenRewritten",
      [](const std::string& path, const TempDir&) {
-         ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+         cutTo(path, 0);
          writeInPlace(path, rewritten());
      }},
     {"replacedByRename",
      [](const std::string& path, const TempDir& dir) {
          fixture::writeFileBytes(dir.file("other.idx"), rewritten());
-         ASSERT_EQ(std::rename(dir.file("other.idx").c_str(), path.c_str()), 0);
+         replaceByRename(dir.file("other.idx"), path);
      }},
     {"removed", [](const std::string& path, const TempDir&) { ASSERT_EQ(::unlink(path.c_str()), 0); }},
 };
@@ -130,7 +140,7 @@ void loadWhileChanging(Change change, Check check) {
 TEST(ChangedWhileLoading, ACutFileGivesALeadingPartOfItsRecords) {
     loadWhileChanging(
         [](const std::string& path, const TempDir&) {
-            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(original().size() / 2 + 7)), 0);
+            cutTo(path, original().size() / 2 + 7);
         },
         [](const Database& db) {
             ASSERT_TRUE(db.valid) << db.error;
@@ -200,12 +210,13 @@ TEST(ChangedWhileLoading, ARewriteInPlaceLeavesEveryRecordWhole) {
 }
 
 TEST(ChangedWhileLoading, AFileReplacedByRenameIsReadAsItWasOpened) {
+    TALLOW_SKIP_WITHOUT_POSIX_FILES("Windows refuses to rename a file over one that is open, so the case cannot arise");
     // The replacement is a new file: a load that had opened the old one reads all of the old
     // one, else all of the new one, never a mixture.
     loadWhileChanging(
         [](const std::string& path, const TempDir& dir) {
             fixture::writeFileBytes(dir.file("other.idx"), rewritten());
-            ASSERT_EQ(std::rename(dir.file("other.idx").c_str(), path.c_str()), 0);
+            replaceByRename(dir.file("other.idx"), path);
         },
         [](const Database& db) {
             ASSERT_TRUE(db.valid) << db.error;

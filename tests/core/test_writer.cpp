@@ -2,6 +2,7 @@
 
 #include "core/reader.h"
 #include "tests/support/fixture.h"
+#include "tests/support/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +140,12 @@ TEST(SaveDatabase, BackupsNeverOverwriteEachOther) {
     EXPECT_NE(backups[1], backups[2]);
     // Within one second the names go on with .1, .2; across a second a new stamp starts.
     for (const auto& b : backups)
-        EXPECT_TRUE(std::regex_match(b, std::regex(R"(.*/main\.idx\.\d{8}-\d{6}\.bak(\.[12])?)"))) << b;
+        EXPECT_TRUE(std::regex_match(b, std::regex(R"(.*[/\\]main\.idx\.\d{8}-\d{6}\.bak(\.[12])?)"))) << b;
     EXPECT_EQ(filesIn(dir.path()).size(), 4u);
 }
 
 TEST(SaveDatabase, KeepsTheTargetsPermissions) {
+    TALLOW_SKIP_WITHOUT_POSIX_FILES("Windows files have no mode bits (their attributes: test_safesave_win)");
     TempDir dir;
     const std::string target = dir.file("main.idx");
     writeFileBytes(target, bytesOf("old"));
@@ -155,6 +157,7 @@ TEST(SaveDatabase, KeepsTheTargetsPermissions) {
 }
 
 TEST(SaveDatabase, WritesThroughASymlinkToItsTarget) {
+    TALLOW_SKIP_WITHOUT_POSIX_FILES("symbolic links need a privilege on Windows");
     TempDir dir;
     const std::string real = dir.file("real.idx");
     writeFileBytes(real, bytesOf("old"));

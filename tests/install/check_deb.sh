@@ -88,9 +88,12 @@ both=$(comm -12 <(grep -v '/$' <<<"$gui_contents" | sort) <(grep -v '/$' <<<"$cl
 # What a distribution's checker says of the packages (only a hardened build can pass it).
 if [[ ${check_lintian:-yes} == yes ]]; then
     if command -v lintian >/dev/null; then
-        # (As root it warns that root is not needed; that line is no finding.)
+        # (As root it warns that root is not needed; that line is no finding. The override of a
+        # misspelling in the programs matches bytes the compiler happens to emit: code that
+        # differs leaves it unused, which is no finding either.)
         report=$(lintian -I --pedantic --tag-display-limit 0 "$gui_deb" "$cli_deb" 2>&1 |
-            grep -v '^running with root privileges is not recommended!$')
+            grep -v -e '^running with root privileges is not recommended!$' \
+                    -e ': unused-override spelling-error-in-binary ' -e '^N: [0-9]* hints* overridden; [0-9]* unused overrides*$' || true)
         [[ -z $report ]] || fail "lintian -I --pedantic: $report"
     else
         fail "lintian (installed by scripts/setup.sh --tests) is needed to check the packages"

@@ -139,6 +139,17 @@ private:
 };
 
 // A fresh empty folder under the system temp dir, removed when the object dies.
+// A UTF-8 path as a path object, and back: std::filesystem reads a plain std::string in the
+// ANSI code page on Windows.
+inline std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -160,7 +171,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The UTF-8 path of `name` (UTF-8) in the folder, as the program's own paths are.
+    std::string file(const std::string& name) const { return utf8Of(path_ / pathOf(name)); }
 
 private:
     static int& counter() {
@@ -179,5 +191,11 @@ inline void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+// The same for UTF-8 paths.
+inline Bytes readFileBytes(const std::string& path) { return readFileBytes(pathOf(path)); }
+inline Bytes readFileBytes(const char* path) { return readFileBytes(pathOf(path)); }
+inline void writeFileBytes(const std::string& path, const Bytes& bytes) { writeFileBytes(pathOf(path), bytes); }
+inline void writeFileBytes(const char* path, const Bytes& bytes) { writeFileBytes(pathOf(path), bytes); }
 
 }  // namespace tallow::fixture

@@ -6,6 +6,8 @@
 #include "app/window/recordtablemodel.h"
 #include "support_window.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHeaderView>
@@ -13,6 +15,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tallow;
@@ -36,6 +39,20 @@ private:
 private slots:
     void init() { setUpWindow(); }
     void cleanup() { tearDownWindow(); }
+
+    // A file named "portable" beside the program moves the settings into an INI file there.
+    void portableCopyKeepsItsSettingsBesideIt() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QCOMPARE(portableSettingsPath(folder.path()), QString());
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("portable")));
+        QCOMPARE(portableSettingsPath(folder.path()), QString());  // a folder of that name is not the marker
+        QVERIFY(QDir(folder.path()).rmdir(QStringLiteral("portable")));
+        QFile marker(folder.filePath(QStringLiteral("portable")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        QCOMPARE(portableSettingsPath(folder.path()), folder.filePath(QStringLiteral("tallowmere.ini")));
+    }
 
     void nothingRemembered() {
         QVERIFY(!w().restoreRememberedGeometry());
