@@ -20,6 +20,17 @@
 using namespace tallow;
 using namespace tallow::fixture;
 
+namespace {
+// Data rows for a test that runs once per sort: file order (-1) and every column, each way.
+void everyColumnBothWays() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    for (int column = -1; column < RecordTableModel::ColumnCount; ++column)
+        for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)})
+            QTest::addRow("col%d-%s", column + 1, order == Qt::AscendingOrder ? "asc" : "desc") << column << order;
+}
+}  // namespace
+
 // Counts the sort keys asked for one by one: the proxy reads them in bulk instead.
 class CountingModel : public RecordTableModel {
 public:
@@ -95,11 +106,7 @@ private slots:
     }
 
     void followsResetsAndKeyChanges_data() {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<int>("order");
-        for (int column = -1; column < RecordTableModel::ColumnCount; ++column)
-            for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)})
-                QTest::addRow("col%d-%s", column + 1, order == Qt::AscendingOrder ? "asc" : "desc") << column << order;
+        everyColumnBothWays();
     }
 
     void followsResetsAndKeyChanges() {
@@ -156,11 +163,7 @@ private slots:
     // afresh gives (the plain proxy re-sorts from source order after every reset), also
     // after the keys or the sort changed in between.
     void filterChangesGiveTheOrderOfAFreshSort_data() {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<int>("order");
-        for (int column = -1; column < RecordTableModel::ColumnCount; ++column)
-            for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)})
-                QTest::addRow("col%d-%s", column + 1, order == Qt::AscendingOrder ? "asc" : "desc") << column << order;
+        everyColumnBothWays();
     }
 
     void filterChangesGiveTheOrderOfAFreshSort() {
