@@ -2,6 +2,7 @@
 # Installs the Debian packages the project needs, when missing.
 #   setup.sh          what building and running the two programs needs
 #   setup.sh --tests  that, and what the tests, the benchmarks and the package checks need
+#   setup.sh --xvfb   that, and a virtual X server for starting the window without a display
 # Quick and silent when everything is there already.
 set -euo pipefail
 
@@ -30,7 +31,8 @@ test_packages=(
 case "${1:-}" in
   "") ;;
   --tests) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+  --xvfb) packages+=(xvfb xauth) ;;
+  *) echo "usage: $0 [--tests | --xvfb]" >&2; exit 2 ;;
 esac
 
 missing=()
