@@ -6,6 +6,7 @@
 #include "core/reader.h"
 #include "tests/support/fixture.h"
 #include "tests/support/gif.h"
+#include "tests/support/platform.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -356,53 +357,6 @@ TEST_F(CliContract, EmptyAtomNameFileListsUnresolvedWithTheNote) {
 
 // --- Standard output that fails or goes away ---
 
-enum class Sink { Full, ClosedPipe };
-
-// Runs the program with standard output on /dev/full, or on a pipe that has no reader.
-RunResult runInto(Sink sink, const std::vector<std::string>& args) {
-    char errName[] = "/tmp/tallowmere-cli-err-XXXXXX";
-    const int errFd = ::mkstemp(errName);
-    int writeEnd = -1;
-    if (sink == Sink::ClosedPipe) {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            ::close(errFd);
-            ::unlink(errName);
-            return {};
-        }
-        // Closed before the program starts, so no reader exists at any moment: even the
-        // shortest output meets a closed pipe instead of landing in the pipe's buffer.
-        ::close(fds[0]);
-        writeEnd = fds[1];
-    }
-    const std::string program = clitest::binPath("tallowmere-cli");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = sink == Sink::Full ? ::open("/dev/full", O_WRONLY) : writeEnd;
-        ::dup2(out, 1);
-        ::dup2(errFd, 2);
-        if (out != 1) ::close(out);
-        // The message compared below is the system's English one, as with clitest::run.
-        ::putenv(const_cast<char*>("LC_ALL=C.UTF-8"));
-        ::putenv(const_cast<char*>("LANGUAGE="));
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    if (writeEnd >= 0) ::close(writeEnd);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ::lseek(errFd, 0, SEEK_SET);
-    result.err = clitest::readAllFd(errFd);
-    ::close(errFd);
-    ::unlink(errName);
-    return result;
-}
-
 struct OutputCase {
     const char* name;
     std::vector<std::string> args;
@@ -425,10 +379,11 @@ class BrokenOutput : public CliContract, public ::testing::WithParamInterface<Ou
 
 TEST_P(BrokenOutput, AFullDiskFailsAClosedPipeEndsQuietly) {
     const std::vector<std::string> args = expand(GetParam().args, "");
-    const RunResult full = runInto(Sink::Full, args);
+    TALLOW_SKIP_WITHOUT_POSIX_FILES("no device that is always full, and no signal for a closed pipe");
+    const RunResult full = clitest::runWithBrokenOutput(true, clitest::binPath("tallowmere-cli"), args);
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_EQ(full.err, "tallowmere-cli: could not write to standard output: No space left on device\n");
-    const RunResult closed = runInto(Sink::ClosedPipe, args);
+    const RunResult closed = clitest::runWithBrokenOutput(false, clitest::binPath("tallowmere-cli"), args);
     EXPECT_EQ(closed.exitCode, 0) << "killed or failed: " << closed.err;
     EXPECT_EQ(closed.err, "");
 }

@@ -132,6 +132,7 @@ protected:
 };
 
 TEST_P(CliSchema, OutputMatchesItsSchema) {
+    TALLOW_SKIP_WITHOUT_VALIDATOR();
     const SchemaCase& c = GetParam();
     const TempDir own;
     const fs::path out = own.path() / "out";
@@ -177,6 +178,7 @@ TEST(CliSchemaFolder, EverySchemaHasACase) {
 
 // The validator itself: a field that no schema names, a wrong type and a missing field fail.
 TEST(CliSchemaValidator, RejectsWhatTheSchemaDoesNotAllow) {
+    TALLOW_SKIP_WITHOUT_VALIDATOR();
     const std::string valid = R"({"formatVersion": 2, "issues": [{"filePos": 25, "text": "garbage"}]})";
     EXPECT_EQ(schemaErrors("issues.schema.json", valid), "");
     for (const std::string bad : {
