@@ -54,12 +54,14 @@ struct Launch {
 RunResult launch(const Launch& what);
 
 // Runs `program`, a program of the machine the tests were built on (a validator), with
-// standard input from the file `input`. Where the tests run on that machine this is launch();
+// standard input from the file `input` (none when empty). Where the tests run on that machine this is launch();
 // a test program built for Windows reaches it only under Wine, through Wine's mapping of
 // file names. False from buildMachineProgramsReachable() where it cannot.
 bool buildMachineProgramsReachable();
 RunResult runBuildMachineProgram(const std::string& program, const std::vector<std::string>& args,
                                  const std::string& input);
+// The build machine's name for the file `path` (UTF-8), as an argument of such a program.
+std::string buildMachinePath(const std::string& path);
 
 // Steps for `inChild`, where it exists (fixture::kPosixFiles): standard output on a new
 // pseudo-terminal; standard input from a pipe that another process fills with the file
@@ -71,6 +73,16 @@ std::function<bool()> inputThroughPipe(const std::string& source);
 // whose reading end is closed before the program starts; standard error is captured. Where
 // programs start by forking (fixture::kPosixFiles) only.
 RunResult runWithBrokenOutput(bool full, const std::string& program, const std::vector<std::string>& args);
+
+// Whether the message `actual` is `expected`, whose last ": reason" is the system's words for
+// an error. Where those words vary (fixture::kFixedSystemWords false) a reason must be there,
+// but only what comes before it is compared.
+inline bool sameSystemMessage(const std::string& actual, const std::string& expected) {
+    if (fixture::kFixedSystemWords) return actual == expected;
+    const std::size_t at = expected.rfind(": ");
+    return at != std::string::npos && actual.size() > at + 3 && actual.compare(0, at + 2, expected, 0, at + 2) == 0 &&
+           actual.back() == '\n';
+}
 
 // Runs tallowmere-cli.
 inline RunResult cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {

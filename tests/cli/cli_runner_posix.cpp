@@ -123,6 +123,8 @@ RunResult runBuildMachineProgram(const std::string& program, const std::vector<s
     return launch({program, args, {}, input, {}});
 }
 
+std::string buildMachinePath(const std::string& path) { return path; }
+
 std::function<bool()> outputToTerminal() {
     return [] {
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -305,7 +305,7 @@ RunResult runBuildMachineProgram(const std::string& program, const std::vector<s
         "-c",
         "in=$1 out=$2 err=$3 status=$4; shift 4; \"$@\" <\"$in\" >\"$out\" 2>\"$err\"; "
         "echo $? >\"$status.part\" && mv \"$status.part\" \"$status\"",
-        "sh", unixName(fs::path(wide(input))), unixName(dir / "out"), unixName(dir / "err"), unixName(dir) + "/status",
+        "sh", input.empty() ? std::string("/dev/null") : unixName(fs::path(wide(input))), unixName(dir / "out"), unixName(dir / "err"), unixName(dir) + "/status",
         program};
     shellArgs.insert(shellArgs.end(), args.begin(), args.end());
     const RunResult started = start(shell, shellArgs, nullptr, {}, {});
@@ -328,6 +328,10 @@ RunResult runBuildMachineProgram(const std::string& program, const std::vector<s
     result.err = fileText(dir / "err");
     fs::remove_all(dir, ec);
     return result;
+}
+
+std::string buildMachinePath(const std::string& path) {
+    return buildMachineProgramsReachable() ? unixName(std::filesystem::path(wide(path))) : path;
 }
 
 // Forking steps and POSIX devices do not exist here: the tests that need them skip first.

@@ -177,7 +177,15 @@ TEST_P(JsonOutput, IsOneDocumentInOneStyle) {
     expectCamelCaseKeys(root);
     for (const auto& [path, text] : c.expect) {
         std::string expectedText = text;
-        if (const auto pos = expectedText.find("@out"); pos != std::string::npos) expectedText.replace(pos, 4, out);
+        if (const auto pos = expectedText.find("@out"); pos != std::string::npos) {
+            // As a JSON string's content: a Windows path holds backslashes.
+            std::string escaped;
+            for (const char ch : out) {
+                if (ch == '\\' || ch == '"') escaped += '\\';
+                escaped += ch;
+            }
+            expectedText.replace(pos, 4, escaped);
+        }
         const QJsonValue expected =
             QJsonDocument::fromJson(QByteArray::fromStdString("[" + expectedText + "]")).array().at(0);
         EXPECT_EQ(at(root, QString::fromLatin1(path)), expected)
@@ -285,6 +293,7 @@ struct MessageCase {
     std::vector<std::string> args;  // "@X" a file of the shared folder, "@out" a path in a fresh one
     int exitCode;
     std::string err;                // exact; "@X"/"@out" as in the arguments
+    bool systemWords = false;       // the reason at its end is the system's own words
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
@@ -294,9 +303,9 @@ const MessageCase kMessageCases[] = {
      "tallowmere-cli: cannot open file: @none.idx: No such file or directory\n"},
     {"FolderAsDatabase", {"issues", "@sub"}, 1, "tallowmere-cli: cannot open file: @sub: Is a directory\n"},
     {"WriteIntoMissingFolder", {"repair", "@db.idx", "@out/no/such/folder/out.idx"}, 1,
-     "tallowmere-cli: could not write @out/no/such/folder/out.idx: No such file or directory\n"},
+     "tallowmere-cli: could not write @out/no/such/folder/out.idx: No such file or directory\n", true},
     {"PictureIntoMissingFolder", {"picture", "@db.idx", "2", "@out/none/p.png"}, 1,
-     "tallowmere-cli: could not write @out/none/p.png: No such file or directory\n"},
+     "tallowmere-cli: could not write @out/none/p.png: No such file or directory\n", true},
     {"NotAPicture", {"picture", "@db.idx", "0", "@out/p.png"}, 1, "tallowmere-cli: (not a picture record)\n"},
     {"UnknownOption", {"list", "@db.idx", "--bogus"}, 2,
      "tallowmere-cli: unknown option '--bogus' (put -- before a file name that begins with a dash)\nUsage: tallowmere-cli list FILE [--filter TEXT] [--type L] "
@@ -331,7 +340,8 @@ TEST_P(Messages, NameTheProgramAndTheReason) {
     for (const std::string& a : c.args) args.push_back(substitute(a));
     const RunResult r = cli(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    EXPECT_EQ(r.err, substitute(c.err));
+    if (c.systemWords) EXPECT_TRUE(clitest::sameSystemMessage(r.err, substitute(c.err))) << r.err;
+    else EXPECT_EQ(r.err, substitute(c.err));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(listing(outDir.path()), std::vector<std::string>{});
 }
@@ -431,6 +441,7 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 class ByteNames : public CliContract, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(ByteNames, ReachTheSystemAsGivenAndShowReadably) {
+    TALLOW_SKIP_WITHOUT_BYTE_NAMES("a name that is not UTF-8 cannot be made");
     const std::vector<std::string> env = {std::string("LC_ALL=") + GetParam().locale};
     TempDir outDir;
     const std::string raw = outDir.file("out\xff\xfe.idx");

@@ -192,6 +192,7 @@ TEST_F(CliDiff, JsonHoldsEveryDifferenceAndMatchesItsSchema) {
 // valid documents.
 TEST_F(CliDiff, JsonOfOtherShapesMatchesTheSchema) {
     TALLOW_SKIP_WITHOUT_VALIDATOR();
+    TALLOW_SKIP_WITHOUT_BYTE_NAMES("a name that is not UTF-8 cannot be made");
     const std::string odd = FileBuilder()
                                 .headerWords(1, 2, 3, 4)
                                 .record(rec(2, 't', "two"))

@@ -195,7 +195,7 @@ void extractSmall(const TempDir& tmp, const fs::path& dir) {
         .record(rec(0x2b, 't', "coded").enc())
         .record(rec(0x40, 'p', pictureBytes({'G', 'I', 'F'}, 10)))
         .writeTo(tmp.file("small.idx"));
-    const RunResult r = cli({"extract", tmp.file("small.idx"), dir.string(), "--raw"});
+    const RunResult r = cli({"extract", tmp.file("small.idx"), utf8Of(dir), "--raw"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -324,7 +324,7 @@ const Refusal kRefusals[] = {
     {"NotRaw", [](const fs::path& d) { rewriteManifest(d, "\"format\": \"raw\"", "\"format\": \"png\""); },
      "not one of a raw extraction"},
     {"AbsolutePath",
-     [](const fs::path& d) { rewriteManifest(d, "\"0-0x0000002a.txt\"", "\"" + (d.parent_path() / "outside.txt").string() + "\""); },
+     [](const fs::path& d) { rewriteManifest(d, "\"0-0x0000002a.txt\"", "\"" + (d.parent_path() / "outside.txt").generic_string() + "\""); },
      "does not name a file inside the folder"},
     {"DotDot", [](const fs::path& d) { rewriteManifest(d, "\"0-0x0000002a.txt\"", "\"../outside.txt\""); },
      "does not name a file inside the folder: ../outside.txt"},
@@ -379,8 +379,8 @@ TEST(CliPack, ALinkThatStaysInsideTheFolderIsRead) {
 TEST(CliPack, TheJsonReportFollowsItsSchema) {
     TALLOW_SKIP_WITHOUT_VALIDATOR();
     TempDir tmp;
-    // A folder whose name is not UTF-8: its path comes with its bytes.
-    const fs::path dir = tmp.path() / "raw-caf\xe9";
+    // A folder whose name is not UTF-8 (where names are bytes): its path comes with its bytes.
+    const fs::path dir = tmp.path() / pathOf(kByteNames ? "raw-caf\xe9" : "raw-caf\xc3\xa9");
     extractSmall(tmp, dir);
     writeFileBytes(dir / "0-0x0000002a.txt", bytesOf("hello again"));
     fs::remove(dir / "1-0x0000002b.txt");
@@ -389,7 +389,7 @@ TEST(CliPack, TheJsonReportFollowsItsSchema) {
 
     std::vector<std::string> reports;
     for (const char* add : {"--add", "--json"}) {
-        const RunResult r = cli({"pack", dir.string(), tmp.file("out.idx"), "--json", "--drop-missing", add});
+        const RunResult r = cli({"pack", utf8Of(dir), tmp.file("out.idx"), "--json", "--drop-missing", add});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         reports.push_back(r.out);
     }
@@ -402,8 +402,13 @@ TEST(CliPack, TheJsonReportFollowsItsSchema) {
     EXPECT_FALSE(added.value(QStringLiteral("backup")).isNull());
     EXPECT_EQ(added.value(QStringLiteral("output")).toObject(),
               (QJsonObject{{QStringLiteral("path"), QString::fromStdString(tmp.file("out.idx"))}}));
-    EXPECT_EQ(added.value(QStringLiteral("dir")).toObject().value(QStringLiteral("pathBytes")).toString(),
-              QByteArray::fromStdString(dir.string()).toBase64());
+    if (kByteNames) {
+        EXPECT_EQ(added.value(QStringLiteral("dir")).toObject().value(QStringLiteral("pathBytes")).toString(),
+                  QByteArray::fromStdString(utf8Of(dir)).toBase64());
+    } else {
+        EXPECT_EQ(added.value(QStringLiteral("dir")).toObject(),
+                  (QJsonObject{{QStringLiteral("path"), QString::fromStdString(utf8Of(dir))}}));
+    }
     EXPECT_EQ(jsonOf(reports[1]).value(QStringLiteral("unlisted")).toArray(),
               (QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("extra.txt")}}}));
 

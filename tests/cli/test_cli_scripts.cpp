@@ -171,17 +171,23 @@ TEST_F(CliScripts, JsonHoldsNamesExactly) {
         QString path;            // "path" in JSON
         QByteArray pathBytes;    // "pathBytes" decoded, or empty when there is none
         std::string textShown;   // as text output shows the name
+        bool byteName = true;    // a name only where names are bytes
     };
     const Case cases[] = {
         {"caf\xe9.idx", QStringLiteral("caf\uFFFD.idx"), QByteArray("caf\xe9.idx"), "caf\\xe9.idx"},
         {"caf\\xe9.idx", QStringLiteral("caf\\xe9.idx"), {}, "caf\\xe9.idx"},
         {"new\nline.idx", QStringLiteral("new\nline.idx"), {}, "new\\nline.idx"},
-        {"caf\xc3\xa9.idx", QStringLiteral("caf\u00e9.idx"), {}, "caf\xc3\xa9.idx"},
+        {"caf\xc3\xa9.idx", QStringLiteral("caf\u00e9.idx"), {}, "caf\xc3\xa9.idx", false},
         {"\xff\xfe.idx", QStringLiteral("\uFFFD\uFFFD.idx"), QByteArray("\xff\xfe.idx"), "\\xff\\xfe.idx"},
     };
+    int notTried = 0;
     for (const Case& c : cases) {
+        if (c.byteName && !kByteNames) {
+            ++notTried;
+            continue;
+        }
         SCOPED_TRACE(c.textShown);
-        fs::copy_file(dir.path() / "db.idx", dir.path() / c.name, fs::copy_options::overwrite_existing);
+        fs::copy_file(dir.path() / "db.idx", dir.path() / pathOf(c.name), fs::copy_options::overwrite_existing);
         const RunResult info = cliIn(dir.path(), {"info", c.name, "--json"});
         ASSERT_EQ(info.exitCode, 0) << info.err;
         const QJsonObject object = parseObject(info.out);
@@ -197,7 +203,7 @@ TEST_F(CliScripts, JsonHoldsNamesExactly) {
         EXPECT_EQ(QByteArray::fromBase64(output.value("pathBytes").toString().toLatin1()), c.pathBytes);
         EXPECT_EQ(parseObject(repair.out).value("backup").toObject().value("path").toString().left(c.path.size()),
                   c.path);
-        fs::remove(dir.path() / c.name);
+        fs::remove(dir.path() / pathOf(c.name));
         const RunResult merge = cliIn(dir.path(), {"merge", "-o", "m.idx", "db.idx", c.name, "--skip-invalid", "--json"});
         ASSERT_EQ(merge.exitCode, 0) << merge.err;
         const QJsonObject skipped = parseObject(merge.out).value("skipped").toArray().at(0).toObject();
@@ -205,11 +211,12 @@ TEST_F(CliScripts, JsonHoldsNamesExactly) {
         EXPECT_EQ(QByteArray::fromBase64(skipped.value("pathBytes").toString().toLatin1()), c.pathBytes);
 
         // Text keeps its display form.
-        fs::copy_file(dir.path() / "db.idx", dir.path() / c.name);
+        fs::copy_file(dir.path() / "db.idx", dir.path() / pathOf(c.name));
         const RunResult text = cliIn(dir.path(), {"info", c.name});
         EXPECT_EQ(text.out.substr(0, text.out.find('\n')), "path: " + c.textShown);
-        fs::remove(dir.path() / c.name);
+        fs::remove(dir.path() / pathOf(c.name));
     }
+    if (notTried > 0) GTEST_SKIP() << "names are not bytes here: " << notTried << " of the names cannot be made";
 }
 
 // --- One shape per idea ---
