@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -66,7 +67,9 @@ int runSwitch(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         nameApplication();
         const QString path = tallow::detectDatabasePath();
-        writeOut((path.isEmpty() ? QByteArray("(no AOL main.idx detected near the exe)") : tallow::fileNameBytes(path)) +
+        // In the system's own form: backslashes on Windows.
+        writeOut((path.isEmpty() ? QByteArray("(no AOL main.idx detected near the exe)")
+                                 : tallow::fileNameBytes(QDir::toNativeSeparators(path))) +
                  '\n');
         return path.isEmpty() ? 1 : 0;
     }

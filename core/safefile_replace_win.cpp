@@ -33,6 +33,17 @@ std::string systemText(DWORD error) {
     return out;
 }
 
+// `path` made absolute: Wine's ReplaceFileW refuses relative names (as an invalid folder).
+std::wstring absolutePath(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (got == 0 || got >= size) return path;
+    full.resize(got);
+    return full;
+}
+
 // Why a step failed, in words fit for a message; the common cases said plainly.
 std::string reasonFor(DWORD error) {
     switch (error) {
@@ -272,8 +283,8 @@ bool replaceImpl(const ReplaceRequest& request, ReplaceResult& result) {
     if (!inPlace) {
         const std::wstring wideTemp = widePath(temp.path);
         const bool placed =
-            exists ? ReplaceFileW(wideTarget.c_str(), wideTemp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                  nullptr, nullptr) != 0
+            exists ? ReplaceFileW(absolutePath(wideTarget).c_str(), absolutePath(wideTemp).c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
                    : MoveFileExW(wideTemp.c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
         if (!placed) return fail(GetLastError());
         temp.placed();

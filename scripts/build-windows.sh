@@ -240,8 +240,8 @@ build_project() {
 
 # --- Tests under Wine ------------------------------------------------------------------------
 run_tests() {
-  log "running the core, atoms and transform suites under Wine"
-  (cd "$build" && ctest -R '^(core|atoms|transform)\.' --output-on-failure)
+  log "running the core, atoms, transform and CLI suites under Wine"
+  (cd "$build" && ctest -R '^(core|atoms|transform|cli)\.' --output-on-failure)
   # The same bytes as the Linux build's program for the same commands on the same sample.
   log "comparing tallowmere-cli.exe with the Linux build"
   # In a folder of its own: the clone's build/ may be another generator's.

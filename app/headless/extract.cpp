@@ -347,6 +347,7 @@ ExtractReport extractChecked(const Database& db, const std::vector<int>& indexes
             return true;
         };
     };
+    prepareImageFormats();
     const bool cancelled = !shareOutWork(total, options.threads, makeWorker, progress);
 
     for (Slot& slot : results)

@@ -84,6 +84,11 @@ std::string nativePath(const QString& path) {
 #endif
 }
 
+std::filesystem::path fileSystemPath(const QString& path) {
+    const std::string bytes = nativePath(path);
+    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
 QString escapeControls(const QString& text, bool keepLayout) {
     QString out;
     out.reserve(text.size());

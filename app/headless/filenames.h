@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <filesystem>
 #include <string>
 
 namespace tallow {
@@ -21,6 +22,10 @@ QByteArray fileNameBytes(const QString& name);
 // A path as the system's file functions take it: its fileNameBytes() (on Windows, where the
 // file functions widen UTF-8 to UTF-16, its UTF-8).
 std::string nativePath(const QString& path);
+
+// The same path for std::filesystem, which would read a plain string in the ANSI code page
+// on Windows: given as UTF-8 there, as the bytes themselves elsewhere.
+std::filesystem::path fileSystemPath(const QString& path);
 
 // Text made safe to show: kept bytes as \xHH, control characters escaped (\n, \t, \r, \xHH,
 // \u0085 ...). `keepLayout` keeps line feeds and tabs as they are, for text that is a listing.

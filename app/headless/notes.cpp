@@ -113,7 +113,7 @@ QByteArray serializeNotes(const NotesMap& notes) {
 
 bool sidecarIsNotRegular(const QString& sidecarPath) {
     if (sidecarPath.isEmpty()) return false;
-    const std::filesystem::path path(nativePath(sidecarPath));
+    const std::filesystem::path path = fileSystemPath(sidecarPath);
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
     if (ec || !std::filesystem::exists(status)) return false;
@@ -162,7 +162,7 @@ bool writtenAsSaved(const Database& db, const QString& path, QString& error) {
     std::uint64_t expected = kFileHeaderSize;
     for (const Record& r : db.records) expected += kRecordHeaderSize + r.payload.size();
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(nativePath(path)), ec);
+    const std::uintmax_t size = std::filesystem::file_size(fileSystemPath(path), ec);
     if (ec) {
         error = QStringLiteral("the file is gone after it was written: ") + QString::fromStdString(ec.message());
         return false;
@@ -211,7 +211,7 @@ DatabaseSave saveDatabaseWithNotes(const Database& db, const QString& path, cons
     if (carriedNotes == nullptr || carriedNotes->empty() || !outcome.notesOk) {
         // A link is removed itself, never what it names.
         std::error_code ec;
-        const std::filesystem::path sidecarFs(nativePath(sidecar));
+        const std::filesystem::path sidecarFs = fileSystemPath(sidecar);
         if (std::filesystem::exists(std::filesystem::symlink_status(sidecarFs, ec)) &&
             !std::filesystem::remove(sidecarFs, ec)) {
             outcome.notesOk = false;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <algorithm>
 #include <limits>
@@ -55,6 +56,11 @@ struct Candidate {
 };
 
 }  // namespace
+
+void prepareImageFormats() {
+    QImageReader::supportedImageFormats();
+    QImageWriter::supportedImageFormats();
+}
 
 namespace {
 

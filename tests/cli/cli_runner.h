@@ -4,20 +4,13 @@
 // through a pipe, so a file-size limit set for the program never cuts its messages.
 // The program runs in the C.UTF-8 locale unless a test asks for another, as the tests
 // compare English system messages.
+// One implementation per system: cli_runner_posix.cpp and cli_runner_win.cpp.
 
-#include <gtest/gtest.h>
+#include "tests/support/platform.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
 #include <functional>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tallow::clitest {
@@ -28,107 +21,67 @@ struct RunResult {
     std::string err;
 };
 
-inline std::string binPath(const std::string& program) { return std::string(TALLOW_BIN_DIR) + "/" + program; }
-
-inline std::string readAllFd(int fd) {
-    std::string data;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-    return data;
+// The built program `program` (without the system's suffix for programs) in the build's
+// program folder.
+inline std::string binPath(const std::string& program) {
+    return std::string(TALLOW_BIN_DIR) + "/" + program + fixture::kProgramSuffix;
 }
 
 // Exit code of a child whose `inChild` step failed before the program started.
 inline constexpr int kChildSetupFailed = 126;
 
 // How long standard error may stay open once the program has ended and everything it left
-// running in its process group has been killed.
+// running has been ended.
 inline constexpr std::chrono::seconds kStderrDrainLimit{10};
 
-// Whether the child `pid` has ended; it stays unreaped, so its process group id stays taken.
-inline bool hasEnded(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
+// `program` and `args` are UTF-8. `env` entries ("NAME=value") are added to the inherited
+// environment. `inChild`, when given, runs in the child just before the program starts
+// (limits, another user); when it returns false the child ends with kChildSetupFailed. It
+// exists only where programs start by forking (fixture::kPosixFiles): a test that needs it
+// skips elsewhere. Whatever the program leaves running when it ends is ended too, so nothing
+// it started can hold standard error open and keep the test waiting.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& env = {}, const std::function<bool()>& inChild = {});
 
-// `env` entries ("NAME=value") are added to the inherited environment. `inChild`, when
-// given, runs in the child just before the program starts (limits, another user); when it
-// returns false the child ends with kChildSetupFailed. The program runs in a process group
-// of its own: whatever it leaves running when it ends is killed, so nothing it started can
-// hold standard error open and keep the test waiting.
-inline RunResult run(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {},
-                     const std::function<bool()>& inChild = {}) {
-    char outName[] = "/tmp/tallowmere-cli-out-XXXXXX";
-    const int outFd = ::mkstemp(outName);
-    int errPipe[2] = {-1, -1};
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) std::abort();
-    RunResult result;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, 0);
-        ::dup2(outFd, 1);
-        ::dup2(errPipe[1], 2);
-        // Before the test's own entries, so that a test choosing a locale has its way.
-        ::putenv(const_cast<char*>("LC_ALL=C.UTF-8"));
-        ::putenv(const_cast<char*>("LANGUAGE="));
-        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        if (inChild && !inChild()) ::_exit(kChildSetupFailed);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::setpgid(pid, pid);  // (here too: the group must exist before the parent may end it)
-    ::close(errPipe[1]);
+// A start with more said about it than run() takes, for every system.
+struct Launch {
+    std::string program;             // UTF-8
+    std::vector<std::string> args;   // UTF-8
+    std::vector<std::string> env;    // "NAME=value", added to the inherited environment
+    std::string input;               // standard input read from this file; empty: none
+    std::string workDir;             // the program's working folder; empty: the test's
+};
+RunResult launch(const Launch& what);
 
-    // Standard error is read while the program runs (it may write more than a pipe holds),
-    // until the pipe reaches its end or the program ends.
-    bool errOpen = true;
-    auto readSome = [&] {
-        char buf[65536];
-        const ssize_t n = ::read(errPipe[0], buf, sizeof buf);
-        if (n > 0) result.err.append(buf, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR) errOpen = false;
-    };
-    while (errOpen && !hasEnded(pid)) {
-        pollfd ready{errPipe[0], POLLIN, 0};
-        if (::poll(&ready, 1, 50) > 0) readSome();
-    }
-    // Once the program has ended (still unreaped, so its group id cannot be reused), what it
-    // left running goes.
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
-    ::kill(-pid, SIGKILL);
-    // The rest of its messages, for a bounded time: something outside its group may still
-    // hold the pipe.
-    const auto deadline = std::chrono::steady_clock::now() + kStderrDrainLimit;
-    while (errOpen) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ADD_FAILURE() << program << ": standard error still open " << kStderrDrainLimit.count()
-                          << " s after the program ended";
-            break;
-        }
-        pollfd ready{errPipe[0], POLLIN, 0};
-        if (::poll(&ready, 1, static_cast<int>(left.count())) > 0) readSome();
-    }
-    ::close(errPipe[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    ::lseek(outFd, 0, SEEK_SET);
-    result.out = readAllFd(outFd);
-    ::close(outFd);
-    ::unlink(outName);
-    return result;
+// Runs `program`, a program of the machine the tests were built on (a validator), with
+// standard input from the file `input` (none when empty). Where the tests run on that machine this is launch();
+// a test program built for Windows reaches it only under Wine, through Wine's mapping of
+// file names. False from buildMachineProgramsReachable() where it cannot.
+bool buildMachineProgramsReachable();
+RunResult runBuildMachineProgram(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& input);
+// The build machine's name for the file `path` (UTF-8), as an argument of such a program.
+std::string buildMachinePath(const std::string& path);
+
+// Steps for `inChild`, where it exists (fixture::kPosixFiles): standard output on a new
+// pseudo-terminal; standard input from a pipe that another process fills with the file
+// `source`.
+std::function<bool()> outputToTerminal();
+std::function<bool()> inputThroughPipe(const std::string& source);
+
+// Runs `program` with standard output on a device that is always full (`full`), or on a pipe
+// whose reading end is closed before the program starts; standard error is captured. Where
+// programs start by forking (fixture::kPosixFiles) only.
+RunResult runWithBrokenOutput(bool full, const std::string& program, const std::vector<std::string>& args);
+
+// Whether the message `actual` is `expected`, whose last ": reason" is the system's words for
+// an error. Where those words vary (fixture::kFixedSystemWords false) a reason must be there,
+// but only what comes before it is compared.
+inline bool sameSystemMessage(const std::string& actual, const std::string& expected) {
+    if (fixture::kFixedSystemWords) return actual == expected;
+    const std::size_t at = expected.rfind(": ");
+    return at != std::string::npos && actual.size() > at + 3 && actual.compare(0, at + 2, expected, 0, at + 2) == 0 &&
+           actual.back() == '\n';
 }
 
 // Runs tallowmere-cli.

@@ -3,6 +3,8 @@
 #include "cli_runner.h"
 #include "tests/support/fixture.h"
 
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +30,7 @@ class CliAtomsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // Only the runs that set it see an atom-name file named in the environment.
-        ::unsetenv("AOLDB_ATOMS");
+        qunsetenv("AOLDB_ATOMS");
         dir_ = std::make_unique<fixture::TempDir>();
         FileBuilder()
             .record(rec(0x100, 'a', kNamedStream))

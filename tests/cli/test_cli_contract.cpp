@@ -6,6 +6,7 @@
 #include "core/reader.h"
 #include "tests/support/fixture.h"
 #include "tests/support/gif.h"
+#include "tests/support/platform.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -176,7 +177,15 @@ TEST_P(JsonOutput, IsOneDocumentInOneStyle) {
     expectCamelCaseKeys(root);
     for (const auto& [path, text] : c.expect) {
         std::string expectedText = text;
-        if (const auto pos = expectedText.find("@out"); pos != std::string::npos) expectedText.replace(pos, 4, out);
+        if (const auto pos = expectedText.find("@out"); pos != std::string::npos) {
+            // As a JSON string's content: a Windows path holds backslashes.
+            std::string escaped;
+            for (const char ch : out) {
+                if (ch == '\\' || ch == '"') escaped += '\\';
+                escaped += ch;
+            }
+            expectedText.replace(pos, 4, escaped);
+        }
         const QJsonValue expected =
             QJsonDocument::fromJson(QByteArray::fromStdString("[" + expectedText + "]")).array().at(0);
         EXPECT_EQ(at(root, QString::fromLatin1(path)), expected)
@@ -284,6 +293,7 @@ struct MessageCase {
     std::vector<std::string> args;  // "@X" a file of the shared folder, "@out" a path in a fresh one
     int exitCode;
     std::string err;                // exact; "@X"/"@out" as in the arguments
+    bool systemWords = false;       // the reason at its end is the system's own words
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
@@ -293,9 +303,9 @@ const MessageCase kMessageCases[] = {
      "tallowmere-cli: cannot open file: @none.idx: No such file or directory\n"},
     {"FolderAsDatabase", {"issues", "@sub"}, 1, "tallowmere-cli: cannot open file: @sub: Is a directory\n"},
     {"WriteIntoMissingFolder", {"repair", "@db.idx", "@out/no/such/folder/out.idx"}, 1,
-     "tallowmere-cli: could not write @out/no/such/folder/out.idx: No such file or directory\n"},
+     "tallowmere-cli: could not write @out/no/such/folder/out.idx: No such file or directory\n", true},
     {"PictureIntoMissingFolder", {"picture", "@db.idx", "2", "@out/none/p.png"}, 1,
-     "tallowmere-cli: could not write @out/none/p.png: No such file or directory\n"},
+     "tallowmere-cli: could not write @out/none/p.png: No such file or directory\n", true},
     {"NotAPicture", {"picture", "@db.idx", "0", "@out/p.png"}, 1, "tallowmere-cli: (not a picture record)\n"},
     {"UnknownOption", {"list", "@db.idx", "--bogus"}, 2,
      "tallowmere-cli: unknown option '--bogus' (put -- before a file name that begins with a dash)\nUsage: tallowmere-cli list FILE [--filter TEXT] [--type L] "
@@ -330,7 +340,8 @@ TEST_P(Messages, NameTheProgramAndTheReason) {
     for (const std::string& a : c.args) args.push_back(substitute(a));
     const RunResult r = cli(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    EXPECT_EQ(r.err, substitute(c.err));
+    if (c.systemWords) EXPECT_TRUE(clitest::sameSystemMessage(r.err, substitute(c.err))) << r.err;
+    else EXPECT_EQ(r.err, substitute(c.err));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(listing(outDir.path()), std::vector<std::string>{});
 }
@@ -356,53 +367,6 @@ TEST_F(CliContract, EmptyAtomNameFileListsUnresolvedWithTheNote) {
 
 // --- Standard output that fails or goes away ---
 
-enum class Sink { Full, ClosedPipe };
-
-// Runs the program with standard output on /dev/full, or on a pipe that has no reader.
-RunResult runInto(Sink sink, const std::vector<std::string>& args) {
-    char errName[] = "/tmp/tallowmere-cli-err-XXXXXX";
-    const int errFd = ::mkstemp(errName);
-    int writeEnd = -1;
-    if (sink == Sink::ClosedPipe) {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            ::close(errFd);
-            ::unlink(errName);
-            return {};
-        }
-        // Closed before the program starts, so no reader exists at any moment: even the
-        // shortest output meets a closed pipe instead of landing in the pipe's buffer.
-        ::close(fds[0]);
-        writeEnd = fds[1];
-    }
-    const std::string program = clitest::binPath("tallowmere-cli");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = sink == Sink::Full ? ::open("/dev/full", O_WRONLY) : writeEnd;
-        ::dup2(out, 1);
-        ::dup2(errFd, 2);
-        if (out != 1) ::close(out);
-        // The message compared below is the system's English one, as with clitest::run.
-        ::putenv(const_cast<char*>("LC_ALL=C.UTF-8"));
-        ::putenv(const_cast<char*>("LANGUAGE="));
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    if (writeEnd >= 0) ::close(writeEnd);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ::lseek(errFd, 0, SEEK_SET);
-    result.err = clitest::readAllFd(errFd);
-    ::close(errFd);
-    ::unlink(errName);
-    return result;
-}
-
 struct OutputCase {
     const char* name;
     std::vector<std::string> args;
@@ -425,10 +389,11 @@ class BrokenOutput : public CliContract, public ::testing::WithParamInterface<Ou
 
 TEST_P(BrokenOutput, AFullDiskFailsAClosedPipeEndsQuietly) {
     const std::vector<std::string> args = expand(GetParam().args, "");
-    const RunResult full = runInto(Sink::Full, args);
+    TALLOW_SKIP_WITHOUT_POSIX_FILES("no device that is always full, and no signal for a closed pipe");
+    const RunResult full = clitest::runWithBrokenOutput(true, clitest::binPath("tallowmere-cli"), args);
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_EQ(full.err, "tallowmere-cli: could not write to standard output: No space left on device\n");
-    const RunResult closed = runInto(Sink::ClosedPipe, args);
+    const RunResult closed = clitest::runWithBrokenOutput(false, clitest::binPath("tallowmere-cli"), args);
     EXPECT_EQ(closed.exitCode, 0) << "killed or failed: " << closed.err;
     EXPECT_EQ(closed.err, "");
 }
@@ -476,6 +441,7 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 class ByteNames : public CliContract, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(ByteNames, ReachTheSystemAsGivenAndShowReadably) {
+    TALLOW_SKIP_WITHOUT_BYTE_NAMES("a name that is not UTF-8 cannot be made");
     const std::vector<std::string> env = {std::string("LC_ALL=") + GetParam().locale};
     TempDir outDir;
     const std::string raw = outDir.file("out\xff\xfe.idx");

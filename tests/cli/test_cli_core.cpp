@@ -173,7 +173,8 @@ TEST_F(CliCore, WriteFailuresLeaveNoFile) {
     const std::string out = dir.file("no-such-folder/out.idx");
     const auto r = cli({"repair", clean, out});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tallowmere-cli: could not write " + out + ": No such file or directory\n");
+    EXPECT_TRUE(clitest::sameSystemMessage(r.err, "tallowmere-cli: could not write " + out + ": No such file or directory\n"))
+        << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "no-such-folder"));
     EXPECT_EQ(cli({"export", damaged, dir.path().string()}).exitCode, 1) << "a folder as target";
     EXPECT_TRUE(fs::is_directory(dir.path()));
@@ -211,11 +212,12 @@ protected:
     void SetUp() override {
         exeDir = dir.path() / "l1" / "l2" / "l3" / "l4" / "bin";
         fs::create_directories(exeDir);
-        fs::copy_file(clitest::binPath("tallowmere"), exeDir / "tallowmere");
+        fs::copy_file(clitest::binPath("tallowmere"), exeDir / (std::string("tallowmere") + fixture::kProgramSuffix));
     }
     clitest::RunResult detect(std::vector<std::string> extra = {}) {
         extra.insert(extra.begin(), "--detect");
-        return clitest::run((exeDir / "tallowmere").string(), extra, {"QT_QPA_PLATFORM=offscreen"});
+        return clitest::run(utf8Of(exeDir / (std::string("tallowmere") + fixture::kProgramSuffix)), extra,
+                            {"QT_QPA_PLATFORM=offscreen"});
     }
     void touch(const fs::path& p) {
         fs::create_directories(p.parent_path());

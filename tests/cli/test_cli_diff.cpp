@@ -1,5 +1,6 @@
 // tallowmere-cli diff: the text and JSON reports and the exit status (0 same, 1 differ, 2 trouble).
 #include "cli_runner.h"
+#include "schema_support.h"
 
 #include "tests/support/fixture.h"
 
@@ -38,19 +39,8 @@ protected:
         writeFileBytes(copy, readFileBytes(a));
     }
 
-    // Validates `json` against the diff schema with python3-jsonschema; returns its complaint.
-    std::string schemaComplaint(const std::string& json) {
-        const std::string file = dir.file("doc.json");
-        writeFileBytes(file, bytesOf(json));
-        const auto r = clitest::run("/usr/bin/python3",
-                                    {"-c",
-                                     "import json, sys, jsonschema\n"
-                                     "schema = json.load(open(sys.argv[1]))\n"
-                                     "jsonschema.Draft202012Validator.check_schema(schema)\n"
-                                     "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))\n",
-                                     std::string(TALLOW_SCHEMA_DIR) + "/diff.schema.json", file});
-        return r.exitCode == 0 ? std::string() : r.err + " (exit " + std::to_string(r.exitCode) + ")";
-    }
+    // What the validator finds wrong with `json` as a diff document; empty when it is valid.
+    std::string schemaComplaint(const std::string& json) { return clitest::schemaErrors("diff.schema.json", json); }
 
     TempDir dir;
     std::string a, b, copy;
@@ -155,6 +145,7 @@ TEST_F(CliDiff, TroubleIsExitTwo) {
 }
 
 TEST_F(CliDiff, JsonHoldsEveryDifferenceAndMatchesItsSchema) {
+    TALLOW_SKIP_WITHOUT_VALIDATOR();
     const auto r = cli({"diff", "--json", a, b});
     ASSERT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(schemaComplaint(r.out), "");
@@ -200,6 +191,8 @@ TEST_F(CliDiff, JsonHoldsEveryDifferenceAndMatchesItsSchema) {
 // Same files, --order with a move, an unknown type letter and a name that is not UTF-8: all
 // valid documents.
 TEST_F(CliDiff, JsonOfOtherShapesMatchesTheSchema) {
+    TALLOW_SKIP_WITHOUT_VALIDATOR();
+    TALLOW_SKIP_WITHOUT_BYTE_NAMES("a name that is not UTF-8 cannot be made");
     const std::string odd = FileBuilder()
                                 .headerWords(1, 2, 3, 4)
                                 .record(rec(2, 't', "two"))

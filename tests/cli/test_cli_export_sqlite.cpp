@@ -113,13 +113,15 @@ TEST(CliExportSqlite, OneRowPerRecordEqualToWhatPayloadListAndIssuesPrint) {
 }
 
 TEST(CliExportSqlite, TheSqliteShellReadsIt) {
+    if (!buildMachineProgramsReachable()) GTEST_SKIP() << "the sqlite3 shell of the build machine cannot be run from here";
     if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "the sqlite3 shell is not installed";
     TempDir tmp;
     const std::string db = tmp.file("main.idx");
     writeSample(db);
     const std::string out = tmp.file("out.sqlite");
     ASSERT_EQ(cli({"export-sqlite", db, out}).exitCode, 0);
-    const RunResult shell = run("/usr/bin/sqlite3", {out, "select type, count(*) from records group by type"});
+    const RunResult shell = runBuildMachineProgram(
+        "/usr/bin/sqlite3", {buildMachinePath(out), "select type, count(*) from records group by type"}, {});
     ASSERT_EQ(shell.exitCode, 0) << shell.err;
     const Rows counts = query(out, "SELECT type, count(*) FROM records GROUP BY type");
     std::string expected;

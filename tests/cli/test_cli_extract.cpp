@@ -18,6 +18,10 @@ namespace {
 
 using namespace clitest;
 using fixture::TempDir;
+using fixture::FileBuilder;
+using fixture::rec;
+using fixture::writeFileBytes;
+using fixture::bytesOf;
 namespace fs = std::filesystem;
 
 const std::string kNoConverter = "AOLDB_LIMNCONV=/nonexistent/limnconv";
@@ -235,6 +239,21 @@ TEST(CliExtract, RefusalsLeaveNothingBehind) {
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_TRUE(namesIn(busy).count("mine.txt"));
     EXPECT_TRUE(namesIn(busy).count("manifest.csv"));
+}
+
+TEST(CliExtractFolder, ForceRemovesWhatAKilledExtractLeft) {
+    TempDir tmp;
+    FileBuilder().record(rec(0x2a, 't', "hello")).writeTo(tmp.file("db.idx"));
+    const fs::path dir = tmp.path() / "out";
+    fs::create_directory(dir);
+    writeFileBytes(dir / ".0-0x0000002a.txt.part-4242-0", Bytes{});
+    writeFileBytes(dir / ".manifest.json.part-4242-17", bytesOf("{\"rec"));
+    writeFileBytes(dir / ".mine.part-of-it", bytesOf("the user's own"));
+
+    const RunResult r = cli({"extract", tmp.file("db.idx"), dir.string(), "--force"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(namesIn(dir),
+              (std::set<std::string>{".mine.part-of-it", "0-0x0000002a.txt", "manifest.csv", "manifest.json"}));
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 // tallowmere-cli list: the records that pass a filter, as tab-separated lines.
+#include "tests/cli/cli_runner.h"
 #include "tests/support/fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 #include <sstream>
@@ -19,49 +16,10 @@ using fixture::bytesOf;
 using fixture::FileBuilder;
 using fixture::rec;
 
-struct CliRun {
-    int exitCode = -1;  // -1: did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(int fd) {
-    std::string data;
-    char buf[65536];
-    ::lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) data.append(buf, static_cast<std::size_t>(n));
-    return data;
-}
+using CliRun = clitest::RunResult;
 
 // Runs tallowmere-cli with these arguments (no shell), capturing both outputs.
-CliRun runCli(const std::vector<std::string>& args) {
-    const std::string program = TALLOW_BIN_DIR "/tallowmere-cli";
-    char outName[] = "/tmp/tallowmere-list-out-XXXXXX";
-    char errName[] = "/tmp/tallowmere-list-err-XXXXXX";
-    const int outFd = ::mkstemp(outName);
-    const int errFd = ::mkstemp(errName);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    CliRun r;
-    if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    r.out = slurp(outFd);
-    r.err = slurp(errFd);
-    ::close(outFd);
-    ::close(errFd);
-    ::unlink(outName);
-    ::unlink(errName);
-    return r;
-}
+CliRun runCli(const std::vector<std::string>& args) { return clitest::cli(args); }
 
 const std::string kHeader = "index\tgid\ttype\tflags\tlength\toffset\tfilepos\tsize\tnote\n";
 

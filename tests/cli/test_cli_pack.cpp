@@ -2,6 +2,8 @@
 // writes; edited, missing and added files; manifests that must be refused; the JSON report
 // against its schema.
 #include "tests/cli/extract_support.h"
+#include "tests/cli/schema_support.h"
+#include "tests/support/platform.h"
 
 #include "core/reader.h"
 #include "core/vocabulary.h"
@@ -12,8 +14,6 @@
 
 #include <fstream>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallow {
 namespace {
@@ -22,17 +22,10 @@ using namespace clitest;
 using namespace fixture;
 namespace fs = std::filesystem;
 
-// What python3-jsonschema finds wrong with the document in `file` against a schema of the
+// What the validator finds wrong with the document in `file` against a schema of the
 // source's schema/ folder; empty when it is valid.
 std::string rawSchemaErrors(const std::string& schema, const fs::path& file) {
-    const RunResult r = run("/usr/bin/python3",
-                            {"-c",
-                             "import json, sys, jsonschema\n"
-                             "schema = json.load(open(sys.argv[1]))\n"
-                             "jsonschema.Draft202012Validator.check_schema(schema)\n"
-                             "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))\n",
-                             TALLOW_SOURCE_DIR "/schema/" + schema, file.string()});
-    return r.exitCode == 0 ? std::string() : "exit " + std::to_string(r.exitCode) + ": " + r.err;
+    return schemaErrors(schema, textOf(readFileBytes(file)));
 }
 
 QJsonObject jsonOf(const std::string& text) {
@@ -149,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, RawRoundTrip,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliExtractRaw, EachFileIsTheDecodedPayloadNamedByItsContent) {
+    TALLOW_SKIP_WITHOUT_VALIDATOR();
     TempDir tmp;
     const std::string db = tmp.file("in.idx");
     everyKind(false).writeTo(db);
@@ -201,7 +195,7 @@ void extractSmall(const TempDir& tmp, const fs::path& dir) {
         .record(rec(0x2b, 't', "coded").enc())
         .record(rec(0x40, 'p', pictureBytes({'G', 'I', 'F'}, 10)))
         .writeTo(tmp.file("small.idx"));
-    const RunResult r = cli({"extract", tmp.file("small.idx"), dir.string(), "--raw"});
+    const RunResult r = cli({"extract", tmp.file("small.idx"), utf8Of(dir), "--raw"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -287,6 +281,7 @@ struct Refusal {
     const char* name;
     std::function<void(const fs::path& dir)> spoil;
     const char* reason;  // a part of the message
+    bool posixFiles = false;  // spoiled with a symbolic link or a FIFO
 };
 
 void rewriteManifest(const fs::path& dir, const std::string& from, const std::string& to) {
@@ -302,6 +297,7 @@ void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 class PackRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(PackRefusal, NothingIsWritten) {
+    if (GetParam().posixFiles) TALLOW_SKIP_WITHOUT_POSIX_FILES("symbolic links need a privilege on Windows, and FIFOs do not exist");
     TempDir tmp;
     const fs::path dir = tmp.path() / "raw";
     extractSmall(tmp, dir);
@@ -328,7 +324,7 @@ const Refusal kRefusals[] = {
     {"NotRaw", [](const fs::path& d) { rewriteManifest(d, "\"format\": \"raw\"", "\"format\": \"png\""); },
      "not one of a raw extraction"},
     {"AbsolutePath",
-     [](const fs::path& d) { rewriteManifest(d, "\"0-0x0000002a.txt\"", "\"" + (d.parent_path() / "outside.txt").string() + "\""); },
+     [](const fs::path& d) { rewriteManifest(d, "\"0-0x0000002a.txt\"", "\"" + (d.parent_path() / "outside.txt").generic_string() + "\""); },
      "does not name a file inside the folder"},
     {"DotDot", [](const fs::path& d) { rewriteManifest(d, "\"0-0x0000002a.txt\"", "\"../outside.txt\""); },
      "does not name a file inside the folder: ../outside.txt"},
@@ -339,19 +335,19 @@ const Refusal kRefusals[] = {
          fs::remove(d / "0-0x0000002a.txt");
          fs::create_symlink("../outside.txt", d / "0-0x0000002a.txt");
      },
-     "0-0x0000002a.txt is a link that leads outside the folder"},
+     "0-0x0000002a.txt is a link that leads outside the folder", true},
     {"LinkToTheRoot",
      [](const fs::path& d) {
          fs::remove(d / "0-0x0000002a.txt");
          fs::create_symlink("/", d / "0-0x0000002a.txt");
      },
-     "is a link that leads outside the folder"},
+     "is a link that leads outside the folder", true},
     {"Fifo",
      [](const fs::path& d) {
          fs::remove(d / "0-0x0000002a.txt");
-         ::mkfifo((d / "0-0x0000002a.txt").c_str(), 0600);
+         makeFifo(d / "0-0x0000002a.txt");
      },
-     "0-0x0000002a.txt: not a regular file"},
+     "0-0x0000002a.txt: not a regular file", true},
     {"PayloadOverTheLimit", [](const fs::path& d) { rewriteManifest(d, "\"fileSize\": 5", "\"fileSize\": 4294967296"); },
      "over the format's limit"},
     {"GidOutOfRange", [](const fs::path& d) { rewriteManifest(d, "\"gid\": 42", "\"gid\": 4294967296"); },
@@ -368,6 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Manifests, PackRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliPack, ALinkThatStaysInsideTheFolderIsRead) {
+    TALLOW_SKIP_WITHOUT_POSIX_FILES("symbolic links need a privilege on Windows");
     TempDir tmp;
     const fs::path dir = tmp.path() / "raw";
     extractSmall(tmp, dir);
@@ -380,9 +377,10 @@ TEST(CliPack, ALinkThatStaysInsideTheFolderIsRead) {
 }
 
 TEST(CliPack, TheJsonReportFollowsItsSchema) {
+    TALLOW_SKIP_WITHOUT_VALIDATOR();
     TempDir tmp;
-    // A folder whose name is not UTF-8: its path comes with its bytes.
-    const fs::path dir = tmp.path() / "raw-caf\xe9";
+    // A folder whose name is not UTF-8 (where names are bytes): its path comes with its bytes.
+    const fs::path dir = tmp.path() / pathOf(kByteNames ? "raw-caf\xe9" : "raw-caf\xc3\xa9");
     extractSmall(tmp, dir);
     writeFileBytes(dir / "0-0x0000002a.txt", bytesOf("hello again"));
     fs::remove(dir / "1-0x0000002b.txt");
@@ -391,7 +389,7 @@ TEST(CliPack, TheJsonReportFollowsItsSchema) {
 
     std::vector<std::string> reports;
     for (const char* add : {"--add", "--json"}) {
-        const RunResult r = cli({"pack", dir.string(), tmp.file("out.idx"), "--json", "--drop-missing", add});
+        const RunResult r = cli({"pack", utf8Of(dir), tmp.file("out.idx"), "--json", "--drop-missing", add});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         reports.push_back(r.out);
     }
@@ -404,12 +402,17 @@ TEST(CliPack, TheJsonReportFollowsItsSchema) {
     EXPECT_FALSE(added.value(QStringLiteral("backup")).isNull());
     EXPECT_EQ(added.value(QStringLiteral("output")).toObject(),
               (QJsonObject{{QStringLiteral("path"), QString::fromStdString(tmp.file("out.idx"))}}));
-    EXPECT_EQ(added.value(QStringLiteral("dir")).toObject().value(QStringLiteral("pathBytes")).toString(),
-              QByteArray::fromStdString(dir.string()).toBase64());
+    if (kByteNames) {
+        EXPECT_EQ(added.value(QStringLiteral("dir")).toObject().value(QStringLiteral("pathBytes")).toString(),
+                  QByteArray::fromStdString(utf8Of(dir)).toBase64());
+    } else {
+        EXPECT_EQ(added.value(QStringLiteral("dir")).toObject(),
+                  (QJsonObject{{QStringLiteral("path"), QString::fromStdString(utf8Of(dir))}}));
+    }
     EXPECT_EQ(jsonOf(reports[1]).value(QStringLiteral("unlisted")).toArray(),
               (QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("extra.txt")}}}));
 
-    // Validated by python3-jsonschema against the schema that ships with the source; a
+    // Validated by the JSON-schema validator against the schema that ships with the source; a
     // report with a field the schema does not know is not.
     QJsonObject stray = added;
     stray.insert(QStringLiteral("stray"), 1);

@@ -15,7 +15,7 @@ namespace {
 using namespace fixture;
 using clitest::cli;
 
-const std::string kStandIn = std::string(TALLOW_BIN_DIR) + "/limnconv-standin";
+const std::string kStandIn = clitest::binPath("limnconv-standin");
 // Leaves only the folders around the program to search, where no converter is installed.
 const std::string kNoConverter = "AOLDB_LIMNCONV=/nonexistent/limnconv";
 const std::string kWithConverter = "AOLDB_LIMNCONV=" + kStandIn;

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace tallow {
 namespace {
@@ -71,11 +70,13 @@ struct SameFileCase {
     const char* name;
     // Makes the OUT argument: a name for the database file.
     std::string (*out)(const TempDir& dir, const std::string& db);
+    bool symbolicLink = false;
 };
 
 class CliPictureSameFile : public CliPictureOut, public ::testing::WithParamInterface<SameFileCase> {};
 
 TEST_P(CliPictureSameFile, IsRefusedAndTheDatabaseStays) {
+    if (GetParam().symbolicLink) TALLOW_SKIP_WITHOUT_POSIX_FILES("symbolic links need a privilege on Windows");
     const std::string out = GetParam().out(dir, db);
     const std::vector<std::string> before = filesIn(dir.path());
 
@@ -101,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TempDir& dir, const std::string& db) {
                          fs::create_symlink(db, dir.path() / "link.png");
                          return dir.file("link.png");
-                     }},
+                     },
+                     true},
         SameFileCase{"HardLink",
                      [](const TempDir& dir, const std::string& db) {
                          fs::create_hard_link(db, dir.path() / "hard.png");

@@ -44,7 +44,10 @@ struct SchemaCase {
 void PrintTo(const SchemaCase& c, std::ostream* os) { *os << c.name; }
 
 // A name that is not UTF-8, with a line break in it, for a database and its notes.
-const std::string kHostileName = "hostile-caf\xe9\nname.idx";
+// Where names are bytes, one that is not UTF-8 and holds a line end; elsewhere the strangest
+// name the system allows.
+const std::string kHostileName =
+    fixture::kByteNames ? "hostile-caf\xe9\nname.idx" : "hostile-caf\xc3\xa9 \xe2\x80\xae\xf0\x9f\x98\x80 name.idx";
 const std::string kHostileNote = "red\x1b[31m\x07\rX \xff\xfe \"quoted\" \\ end";
 
 const SchemaCase kSchemaCases[] = {
@@ -109,8 +112,8 @@ protected:
             .record(rec(0x2d, 'b', "opaque").enc())
             .record(rec(0x2e, 'z', "other letter"))
             .record(rec(0x2f, 'a', bytesOf({0x00, 0x01, 0x00, 0x20, 0x0f})))  // cut inside an atom
-            .writeTo(dir_->path() / kHostileName);
-        writeFileBytes(dir_->path() / (kHostileName + ".notes"),
+            .writeTo(dir_->path() / pathOf(kHostileName));
+        writeFileBytes(dir_->path() / pathOf(kHostileName + ".notes"),
                        bytesOf("0000002a\t" + kHostileNote + "\n0000002e\t\xc3\xa9t\xc3\xa9\n"));
         FileBuilder()
             .record(rec(0x2a, 'b', "newer"))
@@ -132,6 +135,7 @@ protected:
 };
 
 TEST_P(CliSchema, OutputMatchesItsSchema) {
+    TALLOW_SKIP_WITHOUT_VALIDATOR();
     const SchemaCase& c = GetParam();
     const TempDir own;
     const fs::path out = own.path() / "out";
@@ -177,6 +181,7 @@ TEST(CliSchemaFolder, EverySchemaHasACase) {
 
 // The validator itself: a field that no schema names, a wrong type and a missing field fail.
 TEST(CliSchemaValidator, RejectsWhatTheSchemaDoesNotAllow) {
+    TALLOW_SKIP_WITHOUT_VALIDATOR();
     const std::string valid = R"({"formatVersion": 2, "issues": [{"filePos": 25, "text": "garbage"}]})";
     EXPECT_EQ(schemaErrors("issues.schema.json", valid), "");
     for (const std::string bad : {

@@ -6,6 +6,7 @@
 #include "core/reader.h"
 #include "tests/support/fixture.h"
 #include "tests/support/gif.h"
+#include "tests/support/platform.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,9 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace tallow {
 namespace {
@@ -40,13 +39,7 @@ std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes
 
 // Runs tallowmere-cli in `dir`, with standard input from `input` when given.
 RunResult cliIn(const fs::path& dir, const std::vector<std::string>& args, const std::string& input = {}) {
-    const std::string where = dir.string();
-    return clitest::run(clitest::binPath("tallowmere-cli"), args, {kNoConverter}, [where, input] {
-        if (::chdir(where.c_str()) != 0) return false;
-        if (input.empty()) return true;
-        const int fd = ::open(input.c_str(), O_RDONLY);
-        return fd >= 0 && ::dup2(fd, 0) == 0;
-    });
+    return clitest::launch({clitest::binPath("tallowmere-cli"), args, {kNoConverter}, input, utf8Of(dir)});
 }
 
 class CliScripts : public ::testing::Test {
@@ -178,17 +171,23 @@ TEST_F(CliScripts, JsonHoldsNamesExactly) {
         QString path;            // "path" in JSON
         QByteArray pathBytes;    // "pathBytes" decoded, or empty when there is none
         std::string textShown;   // as text output shows the name
+        bool byteName = true;    // a name only where names are bytes
     };
     const Case cases[] = {
         {"caf\xe9.idx", QStringLiteral("caf\uFFFD.idx"), QByteArray("caf\xe9.idx"), "caf\\xe9.idx"},
         {"caf\\xe9.idx", QStringLiteral("caf\\xe9.idx"), {}, "caf\\xe9.idx"},
         {"new\nline.idx", QStringLiteral("new\nline.idx"), {}, "new\\nline.idx"},
-        {"caf\xc3\xa9.idx", QStringLiteral("caf\u00e9.idx"), {}, "caf\xc3\xa9.idx"},
+        {"caf\xc3\xa9.idx", QStringLiteral("caf\u00e9.idx"), {}, "caf\xc3\xa9.idx", false},
         {"\xff\xfe.idx", QStringLiteral("\uFFFD\uFFFD.idx"), QByteArray("\xff\xfe.idx"), "\\xff\\xfe.idx"},
     };
+    int notTried = 0;
     for (const Case& c : cases) {
+        if (c.byteName && !kByteNames) {
+            ++notTried;
+            continue;
+        }
         SCOPED_TRACE(c.textShown);
-        fs::copy_file(dir.path() / "db.idx", dir.path() / c.name, fs::copy_options::overwrite_existing);
+        fs::copy_file(dir.path() / "db.idx", dir.path() / pathOf(c.name), fs::copy_options::overwrite_existing);
         const RunResult info = cliIn(dir.path(), {"info", c.name, "--json"});
         ASSERT_EQ(info.exitCode, 0) << info.err;
         const QJsonObject object = parseObject(info.out);
@@ -204,7 +203,7 @@ TEST_F(CliScripts, JsonHoldsNamesExactly) {
         EXPECT_EQ(QByteArray::fromBase64(output.value("pathBytes").toString().toLatin1()), c.pathBytes);
         EXPECT_EQ(parseObject(repair.out).value("backup").toObject().value("path").toString().left(c.path.size()),
                   c.path);
-        fs::remove(dir.path() / c.name);
+        fs::remove(dir.path() / pathOf(c.name));
         const RunResult merge = cliIn(dir.path(), {"merge", "-o", "m.idx", "db.idx", c.name, "--skip-invalid", "--json"});
         ASSERT_EQ(merge.exitCode, 0) << merge.err;
         const QJsonObject skipped = parseObject(merge.out).value("skipped").toArray().at(0).toObject();
@@ -212,11 +211,12 @@ TEST_F(CliScripts, JsonHoldsNamesExactly) {
         EXPECT_EQ(QByteArray::fromBase64(skipped.value("pathBytes").toString().toLatin1()), c.pathBytes);
 
         // Text keeps its display form.
-        fs::copy_file(dir.path() / "db.idx", dir.path() / c.name);
+        fs::copy_file(dir.path() / "db.idx", dir.path() / pathOf(c.name));
         const RunResult text = cliIn(dir.path(), {"info", c.name});
         EXPECT_EQ(text.out.substr(0, text.out.find('\n')), "path: " + c.textShown);
-        fs::remove(dir.path() / c.name);
+        fs::remove(dir.path() / pathOf(c.name));
     }
+    if (notTried > 0) GTEST_SKIP() << "names are not bytes here: " << notTried << " of the names cannot be made";
 }
 
 // --- One shape per idea ---
@@ -275,30 +275,19 @@ TEST_F(CliScripts, DashReadsStandardInputWithoutNotes) {
     EXPECT_EQ(list.out.find("not these"), std::string::npos);
     EXPECT_NE(list.out.find("\"note\":null"), std::string::npos) << list.out;
 
-    // From a pipe that another process fills, as `zcat main.idx.gz | tallowmere-cli info -`.
-    const std::string source = file("db.idx");
-    const RunResult piped = clitest::run(clitest::binPath("tallowmere-cli"), {"info", "-", "--json"}, {}, [source] {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        const pid_t writer = ::fork();
-        if (writer == 0) {
-            ::close(fds[0]);
-            const Bytes bytes = readFileBytes(source);
-            const bool whole = ::write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-            ::_exit(whole ? 0 : 1);
-        }
-        ::close(fds[1]);
-        return writer > 0 && ::dup2(fds[0], 0) == 0;
-    });
-    ASSERT_EQ(piped.exitCode, 0) << piped.err;
-    EXPECT_EQ(parseObject(piped.out).value("path").toString(), "-");
-    EXPECT_EQ(parseObject(piped.out).value("recordCount").toInt(), 3);
-
     // What does not load is named "-".
     const RunResult broken = cliIn(dir.path(), {"issues", "-"}, file("broken.idx"));
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_EQ(broken.err.rfind("tallowmere-cli: ", 0), 0u) << broken.err;
     EXPECT_EQ(broken.err.find("/dev/stdin"), std::string::npos) << broken.err;
+
+    // From a pipe that another process fills, as `zcat main.idx.gz | tallowmere-cli info -`.
+    TALLOW_SKIP_WITHOUT_POSIX_FILES("the pipe is filled by a forked child");
+    const RunResult piped = clitest::run(clitest::binPath("tallowmere-cli"), {"info", "-", "--json"}, {},
+                                         clitest::inputThroughPipe(file("db.idx")));
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(parseObject(piped.out).value("path").toString(), "-");
+    EXPECT_EQ(parseObject(piped.out).value("recordCount").toInt(), 3);
 }
 
 TEST_F(CliScripts, DashWritesTheOneFileToStandardOutput) {
@@ -339,16 +328,12 @@ TEST_F(CliScripts, DashWritesTheOneFileToStandardOutput) {
 }
 
 TEST_F(CliScripts, DashRefusesATerminalAsStandardOutput) {
+    TALLOW_SKIP_WITHOUT_POSIX_FILES("a pseudo-terminal as standard output");
     const std::string program = clitest::binPath("tallowmere-cli");
     for (const std::vector<std::string>& args : {std::vector<std::string>{"export", file("db.idx"), "-"},
                                                  std::vector<std::string>{"picture", file("db.idx"), "2", "-"}}) {
         SCOPED_TRACE(args[0]);
-        const RunResult r = clitest::run(program, args, {}, [] {
-            const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-            if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
-            const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-            return terminal >= 0 && ::dup2(terminal, 1) == 1;
-        });
+        const RunResult r = clitest::run(program, args, {}, clitest::outputToTerminal());
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
                   "tallowmere-cli: standard output is a terminal: send it to a file or a pipe, or name OUT");

@@ -7,6 +7,8 @@ NAME is a file in SCHEMA_DIR (info.schema.json). With --lines every line of the 
 document (list --jsonl). Every schema in the folder is first checked against the draft 2020-12
 meta-schema and for closed objects (additionalProperties false wherever properties are listed).
 Exit status: 0 valid, 1 not valid (the reasons on standard error), 2 a broken schema or usage.
+When everything is valid it prints "valid" on standard output, for callers that cannot see the
+exit status.
 """
 import json
 import os
@@ -79,7 +81,10 @@ def main(argv):
         for error in validator.iter_errors(value):
             print(f"document {number}: {error.json_path}: {error.message}", file=sys.stderr)
             bad += 1
-    return 1 if bad else 0
+    if bad:
+        return 1
+    print("valid")
+    return 0
 
 
 if __name__ == "__main__":

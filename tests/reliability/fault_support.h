@@ -55,6 +55,14 @@ inline bool applyFaults(const ChildFaults& faults) {
 
 inline constexpr int kFaultSetupFailed = clitest::kChildSetupFailed;
 
+inline std::string readAllFd(int fd) {
+    std::string data;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
+    return data;
+}
+
 // A copy of `program` (and the data folder beside it) that an unprivileged user can run:
 // the build folder may lie inside a folder only its owner can enter (a checkout made under
 // a private temporary folder). Made once per program and removed when the tests end.
@@ -118,7 +126,7 @@ inline int forkWithFaults(const ChildFaults& faults, const std::function<int(std
         ::_exit(code);
     }
     ::close(pipeFds[1]);
-    std::string text = clitest::readAllFd(pipeFds[0]);
+    std::string text = readAllFd(pipeFds[0]);
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);

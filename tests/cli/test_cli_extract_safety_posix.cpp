@@ -1,8 +1,8 @@
 // extract and export-sqlite replace files as the saves do and end cleanly: a replaced file keeps
 // its owner, group, mode and links, a link at its name is followed; SIGINT, SIGTERM and SIGHUP
 // leave whole files and a manifest of exactly those; a second extract into a locked folder is
-// refused; leftovers of a killed extract go with --force; a full disk is named as the system
-// names it.
+// refused; a full disk is named as the system names it. Owners, modes, signals, locks and
+// mounts: built only where files and processes are POSIX ones.
 #include "tests/cli/extract_support.h"
 
 #include <QString>
@@ -130,21 +130,6 @@ TEST(CliExtractFolder, ASecondExtractIntoALockedFolderIsRefused) {
 
     const RunResult after = cli({"extract", tmp.file("db.idx"), dir.string(), "--force"});
     EXPECT_EQ(after.exitCode, 0) << after.err;
-}
-
-TEST(CliExtractFolder, ForceRemovesWhatAKilledExtractLeft) {
-    TempDir tmp;
-    FileBuilder().record(rec(0x2a, 't', "hello")).writeTo(tmp.file("db.idx"));
-    const fs::path dir = tmp.path() / "out";
-    fs::create_directory(dir);
-    writeFileBytes(dir / ".0-0x0000002a.txt.part-4242-0", Bytes{});
-    writeFileBytes(dir / ".manifest.json.part-4242-17", bytesOf("{\"rec"));
-    writeFileBytes(dir / ".mine.part-of-it", bytesOf("the user's own"));
-
-    const RunResult r = cli({"extract", tmp.file("db.idx"), dir.string(), "--force"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(namesIn(dir),
-              (std::set<std::string>{".mine.part-of-it", "0-0x0000002a.txt", "manifest.csv", "manifest.json"}));
 }
 
 // Starts tallowmere-cli with the arguments, its output discarded.
