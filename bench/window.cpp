@@ -6,6 +6,7 @@
 #include "app/window/mainwindow.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/tableexport.h"
+#include "app/window/undocommands.h"
 #include "core/memorytuning.h"
 #include "core/reader.h"
 #include "core/writer.h"
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
+#include <QUndoStack>
 #include <QFileInfo>
 
 #include <benchmark/benchmark.h>
@@ -271,6 +274,88 @@ void BM_SortUnderFilterTypeFirst(benchmark::State& state) {
     sortMenuItem(state, QStringLiteral("By text first"), kSomeGids);
 }
 
+// The longest stretch in which the window's thread served no event: a timer asks every
+// millisecond, and a gap between two of its calls is time the window could not paint. Work
+// run as busy work leaves no gap (its wait serves the events); work done directly does.
+class StallWatch {
+public:
+    StallWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        longest_ = 0;
+        last_ = Clock::now();
+        timer_.start();
+    }
+    // The longest gap, in milliseconds, up to now.
+    double stop() {
+        tick();
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
+// Undoes and redoes one step again and again, each time until the table has followed: the
+// table is rebuilt from the records and notes and sorted again (by type, descending), under
+// the filter `filter` (none when empty). `stallMs` is the longest the window's thread went
+// without serving its events in any of them.
+template <typename MakeStep>
+void timeResets(benchmark::State& state, const MakeStep& makeStep) {
+    tallow::MainWindow window;
+    window.show();
+    window.openDatabase(databaseWithNotes());
+    window.sortProxy()->sort(tallow::RecordTableModel::ColType, Qt::DescendingOrder);
+    if (state.range(0) != 0) window.filterEdit()->setText(kSomeGids);
+    settle();
+    window.undoStack()->push(makeStep(window));
+    settle();
+    StallWatch watch;
+    double stall = 0;
+    int i = 0;
+    for (auto _ : state) {
+        watch.start();
+        const auto start = Clock::now();
+        if (i++ % 2 == 0) window.undoStack()->undo();
+        else window.undoStack()->redo();
+        settle();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        stall = std::max(stall, watch.stop());
+    }
+    state.counters["rows"] = static_cast<double>(window.sortProxy()->rowCount());
+    state.counters["stallMs"] = stall;
+}
+
+// An edit of a record (its flags word set to the value it has): the rows are rebuilt from
+// the records. Argument: 1 under a filter.
+void BM_ResetAfterEdit(benchmark::State& state) {
+    timeResets(state, [](tallow::MainWindow& w) {
+        const int index = static_cast<int>(w.database().records.size() / 2);
+        return new tallow::SetFlagsCommand(w, index, w.database().records[static_cast<std::size_t>(index)].flags);
+    });
+}
+
+// A note set and taken off again (the sidecar written each time): the rows are rebuilt from
+// the notes. Argument: 1 under a filter.
+void BM_ResetAfterNote(benchmark::State& state) {
+    timeResets(state, [](tallow::MainWindow& w) {
+        const int index = static_cast<int>(w.database().records.size() / 3);
+        return new tallow::NoteCommand(w, index, w.database().records[static_cast<std::size_t>(index)].gid,
+                                       QStringLiteral("looked at"));
+    });
+}
+
 // The table's share of opening: a loaded database handed to the table (model reset, sort
 // proxy, view) until the table is drawn, the database itself read beforehand. (No row is
 // selected: the inspector would look in the window's own database, which stays empty.)
@@ -381,6 +466,8 @@ TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByType);
 TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByLength);
 TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByNote);
 TALLOW_SORT_BENCHMARK(BM_SortUnderFilterTypeFirst);
+TALLOW_SORT_BENCHMARK(BM_ResetAfterEdit)->Arg(0)->Arg(1);
+TALLOW_SORT_BENCHMARK(BM_ResetAfterNote)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -80,9 +80,12 @@ void RecordSortProxy::setSourceModel(QAbstractItemModel* source) {
                         endSourceReset();
                     }),
         };
-        if (records_ != nullptr)
+        if (records_ != nullptr) {
             connections_.push_back(connect(records_, &RecordTableModel::filterRowsChosen, this,
                                            &RecordSortProxy::prepareFilteredRows));
+            connections_.push_back(connect(records_, &RecordTableModel::rowsRebuilt, this,
+                                           &RecordSortProxy::prepareRebuiltRows));
+        }
     }
     endSourceReset();
 }
@@ -98,15 +101,20 @@ void RecordSortProxy::endSourceReset() {
     const QAbstractItemModel* source = sourceModel();
     const int columns = source != nullptr ? source->columnCount() : 0;
     const bool placed = columns == columns_ && placeFilteredRows();
-    prepared_ = {};
     if (!placed) {
+        const bool sameColumns = columns == columns_;
         columns_ = columns;
         if (records_ == nullptr || records_->filterChange() == nullptr) orders_.clear();
-        toSource_.resize(static_cast<std::size_t>(sourceRowCount()));
-        std::iota(toSource_.begin(), toSource_.end(), 0);
-        sortSourceRows(toSource_);
+        const auto count = static_cast<std::size_t>(sourceRowCount());
+        // Sorted from source order, here or ahead.
+        if (!sameColumns || records_ == nullptr || !takePreparedOrder(records_->rowsId(), count, toSource_)) {
+            toSource_.resize(count);
+            std::iota(toSource_.begin(), toSource_.end(), 0);
+            sortSourceRows(toSource_);
+        }
         canonical_ = true;
     }
+    prepared_ = {};
     rowsId_ = records_ != nullptr ? records_->rowsId() : 0;
     ++orderChanges_;
     rebuildInverse();
@@ -132,8 +140,7 @@ bool RecordSortProxy::placeFilteredRows() {
     if (known != orders_.end() && known->order.size() == count) {
         placed = std::move(known->order);
         orders_.erase(known);
-    } else if (prepared_.rowsId == next && prepared_.orderChanges == orderChanges_ && prepared_.order.size() == count) {
-        placed = std::move(prepared_.order);
+    } else if (takePreparedOrder(next, count, placed)) {
     } else if (!sorted) {
         placed.resize(count);
         std::iota(placed.begin(), placed.end(), 0);
@@ -208,7 +215,38 @@ void RecordSortProxy::prepareFilteredRows(const std::vector<int>& rows, std::uin
     if (changes != orderChanges_ || column != sortColumn() || sortOrder != this->sortOrder() ||
         cs != sortCaseSensitivity())
         return;
-    prepared_ = {rowsId, changes, std::move(order)};
+    prepared_ = {rowsId, changes, column, sortOrder, cs, std::move(order)};
+}
+
+void RecordSortProxy::prepareRebuiltRows(const std::vector<int>& rows, std::uint64_t rowsId) {
+    prepared_ = {};
+    const int column = sortColumn();
+    // Only the model's own keys are read off the window's thread, never its data().
+    if (!runLong_ || rows.size() < longWorkRows_ || records_ == nullptr || column < 0 || column >= columns_ ||
+        sortRole() != RecordTableModel::SortRole || isSortLocaleAware())
+        return;
+    // Sorted from source order of the coming rows: what the reset would do.
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    const std::uint64_t changes = orderChanges_;
+    const Qt::SortOrder sortOrder = this->sortOrder();
+    const Qt::CaseSensitivity cs = sortCaseSensitivity();
+    const RecordTableModel* records = records_;
+    runLong_([&] { records->sortRows(order, column, sortOrder, cs, nullptr, &rows); });
+    if (changes != orderChanges_ || column != sortColumn() || sortOrder != this->sortOrder() ||
+        cs != sortCaseSensitivity())
+        return;
+    prepared_ = {rowsId, changes, column, sortOrder, cs, std::move(order)};
+}
+
+bool RecordSortProxy::takePreparedOrder(std::uint64_t rowsId, std::size_t count, std::vector<int>& order) {
+    if (prepared_.rowsId != rowsId || prepared_.orderChanges != orderChanges_ || prepared_.order.size() != count ||
+        prepared_.column != sortColumn() || prepared_.sortOrder != sortOrder() ||
+        prepared_.cs != sortCaseSensitivity() || sortRole() != RecordTableModel::SortRole || isSortLocaleAware())
+        return false;
+    order = std::move(prepared_.order);
+    prepared_ = {};
+    return true;
 }
 
 void RecordSortProxy::rememberOrder(std::uint64_t rowsId, std::vector<int> order) {

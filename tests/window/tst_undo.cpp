@@ -2,6 +2,7 @@
 // state through them, Revert to Saved, and whole-database work off the window's thread.
 
 #include "app/window/busywork.h"
+#include "app/window/recordsortproxy.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/undocommands.h"
 #include "core/reader.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -391,6 +393,70 @@ private slots:
         QCOMPARE(db.records[kRecords - 1].gid, std::uint32_t(kRecords - 1));
         QCOMPARE(image.use_count(), sharersBefore);
         QCOMPARE(currentRecord(*window_), victim);
+    }
+
+    // The table's rows found afresh after an edit, an undo or a note, and sorted again, go
+    // through busy work at many rows (here from one): each piece shows its progress, and the
+    // rows, their order and the selection end as they do when the work is done at once.
+    void tableResetsAsBusyWork_data() {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("at once") << false;
+        QTest::newRow("busy work") << true;
+    }
+    void tableResetsAsBusyWork() {
+        QFETCH(bool, busy);
+        open(fourRecords());
+        window_->sortProxy()->sort(RecordTableModel::ColType, Qt::DescendingOrder);
+        auto* proxy = qobject_cast<RecordSortProxy*>(window_->sortProxy());
+        QVERIFY(proxy != nullptr);
+        if (busy) {
+            window_->recordModel()->setLongWorkFrom(1);
+            proxy->setLongWorkFrom(1);
+        }
+        // Each piece of work waits until its progress dialog has been seen (or ten seconds
+        // have passed); the labels seen, in turn.
+        QStringList labels;
+        std::atomic<int> dialogsSeen{0};
+        QPointer<QProgressDialog> lastSeen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QProgressDialog* dialog : window_->findChildren<QProgressDialog*>())
+                if (dialog->isVisible() && dialog != lastSeen) {
+                    lastSeen = dialog;
+                    labels << dialog->labelText();
+                    ++dialogsSeen;
+                }
+        });
+        poll.start(10);
+        setBusyWorkHook([&dialogsSeen] {
+            const int before = dialogsSeen;
+            QElapsedTimer waited;
+            waited.start();
+            while (dialogsSeen == before && waited.elapsed() < 10000) QThread::msleep(5);
+        });
+
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));  // text, picture, list, binary
+        selectRecords({1});
+        run(kFlags, {"text=0x0174"});  // now a text record
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(selectedRecords(), IndexList{1});
+        QCOMPARE(currentRecord(*window_), 1);
+        undoAction()->trigger();
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));
+        QCOMPARE(selectedRecords(), IndexList{1});
+        selectRecords({3});
+        run(kNote, {"multiLineText=a note"});
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));
+        QCOMPARE(selectedRecords(), IndexList{3});
+        QCOMPARE(currentRecord(*window_), 3);
+        setBusyWorkHook(nullptr);
+        poll.stop();
+
+        const QString filtering = QStringLiteral("Filtering records\u2026");
+        const QString sorting = QStringLiteral("Sorting records\u2026");
+        QCOMPARE(labels, busy ? (QStringList{filtering, sorting, filtering, sorting, filtering, sorting}) : QStringList{});
+        QVERIFY(window_->findChildren<QProgressDialog*>().isEmpty());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
     // Slow whole-database work shows a progress dialog while the window keeps running, and
