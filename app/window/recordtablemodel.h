@@ -42,6 +42,7 @@ public:
         longWorkRecords_ = fromRecords;
     }
     void setLongWorkFrom(std::size_t records) { longWorkRecords_ = records; }
+    std::size_t longWorkFrom() const { return longWorkRecords_; }
 
     // Each of these resets the model and rebuilds the rows. `db` and `notes` are not owned.
     void setDatabase(const Database* db);

@@ -395,9 +395,10 @@ private slots:
         QCOMPARE(currentRecord(*window_), victim);
     }
 
-    // The table's rows found afresh after an edit, an undo or a note, and sorted again, go
-    // through busy work at many rows (here from one): each piece shows its progress, and the
-    // rows, their order and the selection end as they do when the work is done at once.
+    // The table's rows found afresh after an edit, an undo or a note, sorted again, and the
+    // passes over every record that follow (column widths, status line) go through busy
+    // work at many rows (here from one): each piece shows its progress, and the rows, their
+    // order, the selection and the column widths end as they do when the work is done at once.
     void tableResetsAsBusyWork_data() {
         QTest::addColumn<bool>("busy");
         QTest::newRow("at once") << false;
@@ -451,10 +452,28 @@ private slots:
         QCOMPARE(currentRecord(*window_), 3);
         setBusyWorkHook(nullptr);
         poll.stop();
+        // The widths measured as busy work are those measured at once.
+        const auto widths = [this] {
+            QList<int> out;
+            for (int column = 0; column < RecordTableModel::ColumnCount; ++column)
+                out << window_->tableView()->columnWidth(column);
+            return out;
+        };
+        const QList<int> measured = widths();
+        window_->recordModel()->setLongWorkFrom(1500000);
+        proxy->setLongWorkFrom(1500000);
+        undoAction()->trigger();
+        redoAction()->trigger();
+        QCOMPARE(widths(), measured);
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));
 
+        // Rows found, rows sorted, then the column widths and (after an edit) the status line.
         const QString filtering = QStringLiteral("Filtering records\u2026");
         const QString sorting = QStringLiteral("Sorting records\u2026");
-        QCOMPARE(labels, busy ? (QStringList{filtering, sorting, filtering, sorting, filtering, sorting}) : QStringList{});
+        const QString updating = QStringLiteral("Updating the table\u2026");
+        const QStringList expected = {filtering, sorting, updating, updating, filtering, sorting,
+                                      updating,  updating, filtering, sorting, updating};
+        QCOMPARE(labels, busy ? expected : QStringList{});
         QVERIFY(window_->findChildren<QProgressDialog*>().isEmpty());
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
