@@ -204,14 +204,18 @@ void RecordSortProxy::prepareFilteredRows(const std::vector<int>& rows, std::uin
     const double searches = static_cast<double>(added) * std::log2(static_cast<double>(rows.size() - added) + 2);
     if (added <= rows.size() / 64 + 64 && searches <= static_cast<double>(rows.size()) / 8) return;
 
-    // Sorted from source order of the coming rows: what the reset would do.
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
+    // Sorted from source order of the coming rows: what the reset would do. The order's
+    // memory is got by the work too: fresh pages for millions of rows cost a frame or more.
+    std::vector<int> order;
     const std::uint64_t changes = orderChanges_;
     const Qt::SortOrder sortOrder = this->sortOrder();
     const Qt::CaseSensitivity cs = sortCaseSensitivity();
     const RecordTableModel* records = records_;
-    runLong_([&] { records->sortRows(order, column, sortOrder, cs, nullptr, &rows); });
+    runLong_([&] {
+        order.resize(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        records->sortRows(order, column, sortOrder, cs, nullptr, &rows);
+    });
     if (changes != orderChanges_ || column != sortColumn() || sortOrder != this->sortOrder() ||
         cs != sortCaseSensitivity())
         return;
@@ -225,14 +229,18 @@ void RecordSortProxy::prepareRebuiltRows(const std::vector<int>& rows, std::uint
     if (!runLong_ || rows.size() < longWorkRows_ || records_ == nullptr || column < 0 || column >= columns_ ||
         sortRole() != RecordTableModel::SortRole || isSortLocaleAware())
         return;
-    // Sorted from source order of the coming rows: what the reset would do.
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
+    // Sorted from source order of the coming rows: what the reset would do. The order's
+    // memory is got by the work too: fresh pages for millions of rows cost a frame or more.
+    std::vector<int> order;
     const std::uint64_t changes = orderChanges_;
     const Qt::SortOrder sortOrder = this->sortOrder();
     const Qt::CaseSensitivity cs = sortCaseSensitivity();
     const RecordTableModel* records = records_;
-    runLong_([&] { records->sortRows(order, column, sortOrder, cs, nullptr, &rows); });
+    runLong_([&] {
+        order.resize(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        records->sortRows(order, column, sortOrder, cs, nullptr, &rows);
+    });
     if (changes != orderChanges_ || column != sortColumn() || sortOrder != this->sortOrder() ||
         cs != sortCaseSensitivity())
         return;
@@ -381,10 +389,14 @@ void RecordSortProxy::onSourceDataChanged(const QModelIndex& topLeft, const QMod
         // long work, into a copy while the table still shows the present order.
         orders_.clear();
         canonical_ = false;
-        std::vector<int> order(toSource_.size());
-        std::iota(order.begin(), order.end(), 0);
+        std::vector<int> order;
+        const std::size_t count = toSource_.size();
         const std::uint64_t changes = orderChanges_;
-        runLong_([&] { sortSourceRows(order); });
+        runLong_([&] {
+            order.resize(count);
+            std::iota(order.begin(), order.end(), 0);
+            sortSourceRows(order);
+        });
         // A reset meanwhile has already sorted its rows afresh, and told the view.
         if (changes != orderChanges_ || resetting_) return;
         reorderKeepingLayout([&] {
