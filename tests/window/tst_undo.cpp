@@ -87,6 +87,43 @@ private:
     Bytes bytes_;
 };
 
+// The label of every piece of busy work done while it exists, in turn. Each piece waits
+// until its progress dialog has been seen (or ten seconds have passed).
+class BusyLabels {
+public:
+    explicit BusyLabels(MainWindow& window) {
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this, &window] {
+            for (QProgressDialog* dialog : window.findChildren<QProgressDialog*>())
+                if (dialog->isVisible() && dialog != lastSeen_) {
+                    lastSeen_ = dialog;
+                    labels_ << dialog->labelText();
+                    ++seen_;
+                }
+        });
+        poll_.start(10);
+        setBusyWorkHook([this] {
+            const int before = seen_;
+            QElapsedTimer waited;
+            waited.start();
+            while (seen_ == before && waited.elapsed() < 10000) QThread::msleep(5);
+        });
+    }
+    ~BusyLabels() { stop(); }
+    BusyLabels(const BusyLabels&) = delete;
+    BusyLabels& operator=(const BusyLabels&) = delete;
+    QStringList stop() {
+        setBusyWorkHook(nullptr);
+        poll_.stop();
+        return labels_;
+    }
+
+private:
+    QTimer poll_;
+    QStringList labels_;
+    std::atomic<int> seen_{0};
+    QPointer<QProgressDialog> lastSeen_;
+};
+
 }  // namespace
 
 class UndoTest : public ScriptedWindowTest {
@@ -414,28 +451,7 @@ private slots:
             window_->recordModel()->setLongWorkFrom(1);
             proxy->setLongWorkFrom(1);
         }
-        // Each piece of work waits until its progress dialog has been seen (or ten seconds
-        // have passed); the labels seen, in turn.
-        QStringList labels;
-        std::atomic<int> dialogsSeen{0};
-        QPointer<QProgressDialog> lastSeen;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            for (QProgressDialog* dialog : window_->findChildren<QProgressDialog*>())
-                if (dialog->isVisible() && dialog != lastSeen) {
-                    lastSeen = dialog;
-                    labels << dialog->labelText();
-                    ++dialogsSeen;
-                }
-        });
-        poll.start(10);
-        setBusyWorkHook([&dialogsSeen] {
-            const int before = dialogsSeen;
-            QElapsedTimer waited;
-            waited.start();
-            while (dialogsSeen == before && waited.elapsed() < 10000) QThread::msleep(5);
-        });
-
+        BusyLabels busyWork(*window_);
         QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));  // text, picture, list, binary
         selectRecords({1});
         run(kFlags, {"text=0x0174"});  // now a text record
@@ -450,8 +466,7 @@ private slots:
         QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));
         QCOMPARE(selectedRecords(), IndexList{3});
         QCOMPARE(currentRecord(*window_), 3);
-        setBusyWorkHook(nullptr);
-        poll.stop();
+        const QStringList labels = busyWork.stop();
         // The widths measured as busy work are those measured at once.
         const auto widths = [this] {
             QList<int> out;
@@ -476,6 +491,34 @@ private slots:
         QCOMPARE(labels, busy ? expected : QStringList{});
         QVERIFY(window_->findChildren<QProgressDialog*>().isEmpty());
         QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // A sidecar of many notes is read and written as busy work when a note is set, undone
+    // and redone; what it holds afterwards is what writing it at once gives.
+    void largeSidecarIsWrittenAsBusyWork() {
+        QByteArray sidecar;
+        for (std::uint32_t gid = 0x1000; gid < 0x1000 + 20000; ++gid)
+            sidecar += QByteArray::number(gid, 16).rightJustified(8, '0') + "\tnoted\n";
+        writeFileBytes(dir_->file("main.idx.notes"), Bytes(sidecar.begin(), sidecar.end()));
+        const QString path = open(fourRecords());
+        const QString notesPath = path + QStringLiteral(".notes");
+        QCOMPARE(window_->notes().size(), std::size_t(20000));
+
+        BusyLabels busyWork(*window_);
+        selectRecords({1});
+        run(kNote, {"multiLineText=a note"});
+        const QByteArray set = fileContent(notesPath);
+        QVERIFY(set.contains("0000000b\ta note\n"));
+        QCOMPARE(set.size(), sidecar.size() + qsizetype(strlen("0000000b\ta note\n")));
+        undoAction()->trigger();
+        QCOMPARE(fileContent(notesPath), sidecar);
+        redoAction()->trigger();
+        QCOMPARE(fileContent(notesPath), set);
+        QCOMPARE(window_->notes().size(), std::size_t(20001));
+        QCOMPARE(selectedRecords(), IndexList{1});
+        // Written once when set; read (to keep a note written elsewhere) and written each way back.
+        const QString saving = QStringLiteral("Saving main.idx.notes\u2026");
+        QCOMPARE(busyWork.stop(), QStringList(5, saving));
     }
 
     // Slow whole-database work shows a progress dialog while the window keeps running, and
