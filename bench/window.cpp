@@ -65,6 +65,39 @@ void settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// The longest stretch in which the window's thread served no event: a timer asks every
+// millisecond, and a gap between two of its calls is time the window could not paint. Work
+// run as busy work leaves no gap (its wait serves the events); work done directly does.
+class StallWatch {
+public:
+    StallWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        longest_ = 0;
+        last_ = Clock::now();
+        timer_.start();
+    }
+    // The longest gap, in milliseconds, up to now.
+    double stop() {
+        tick();
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
 // The first open in a process also pays for memory the system has not handed out before
 // (on some machines it must first gather free huge pages): `slowestMs` shows it.
 void BM_OpenToFirstRow(benchmark::State& state) {
@@ -88,7 +121,7 @@ void BM_OpenToFirstRow(benchmark::State& state) {
 // letter would, and times each keystroke until the table has followed. `sortColumn` -1
 // leaves the table in file order. The first keystroke to each text looks through the
 // records; later ones come back to rows found before: `newTextMs` and `againMs` show each
-// kind apart.
+// kind apart. `stallMs`: the longest the window's thread served no event in any keystroke.
 void filterKeystrokes(benchmark::State& state, const QString& first, const QString& second, int sortColumn = -1) {
     tallow::MainWindow window;
     window.show();
@@ -97,16 +130,20 @@ void filterKeystrokes(benchmark::State& state, const QString& first, const QStri
     settle();
     const QString texts[2] = {first, second};
     int i = 0;
-    double newText = 0, again = 0;
+    double newText = 0, again = 0, stall = 0;
+    StallWatch watch;
     for (auto _ : state) {
+        watch.start();
         const auto start = Clock::now();
         window.filterEdit()->setText(texts[i % 2]);
         settle();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
+        stall = std::max(stall, watch.stop());
         (i++ < 2 ? newText : again) += seconds * 1000;
     }
     state.counters["records"] = static_cast<double>(window.database().records.size());
+    state.counters["stallMs"] = stall;
     state.counters["newTextMs"] = newText / std::min(i, 2);
     if (i > 2) state.counters["againMs"] = again / (i - 2);
 }
@@ -178,7 +215,8 @@ QAction* sortAction(tallow::MainWindow& window, const QString& text) {
 }
 
 // Times `sort` from `setUp` (untimed) to the re-sorted table, again and again; the window
-// holds the database with notes, filtered by `filter`.
+// holds the database with notes, filtered by `filter`. `stallMs`: the longest the window's
+// thread served no event in any of the sorts.
 template <typename SetUp, typename Sort>
 void timeSorts(benchmark::State& state, const QString& filter, const SetUp& setUp, const Sort& sort) {
     tallow::MainWindow window;
@@ -186,15 +224,20 @@ void timeSorts(benchmark::State& state, const QString& filter, const SetUp& setU
     window.openDatabase(databaseWithNotes());
     if (!filter.isEmpty()) window.filterEdit()->setText(filter);
     settle();
+    StallWatch watch;
+    double stall = 0;
     for (auto _ : state) {
         setUp(window);
         settle();
+        watch.start();
         const auto start = Clock::now();
         sort(window);
         settle();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        stall = std::max(stall, watch.stop());
     }
     state.counters["rows"] = static_cast<double>(window.sortProxy()->rowCount());
+    state.counters["stallMs"] = stall;
 }
 
 // A click on a column header (column, order), from file order.
@@ -273,39 +316,6 @@ void BM_SortUnderFilterByNote(benchmark::State& state) { sortMenuItem(state, QSt
 void BM_SortUnderFilterTypeFirst(benchmark::State& state) {
     sortMenuItem(state, QStringLiteral("By text first"), kSomeGids);
 }
-
-// The longest stretch in which the window's thread served no event: a timer asks every
-// millisecond, and a gap between two of its calls is time the window could not paint. Work
-// run as busy work leaves no gap (its wait serves the events); work done directly does.
-class StallWatch {
-public:
-    StallWatch() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        longest_ = 0;
-        last_ = Clock::now();
-        timer_.start();
-    }
-    // The longest gap, in milliseconds, up to now.
-    double stop() {
-        tick();
-        timer_.stop();
-        return longest_;
-    }
-
-private:
-    void tick() {
-        const Clock::time_point now = Clock::now();
-        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
-        last_ = now;
-    }
-    QTimer timer_;
-    Clock::time_point last_;
-    double longest_ = 0;
-};
 
 // Undoes and redoes one step again and again, each time until the table has followed: the
 // table is rebuilt from the records and notes and sorted again (by type, descending), under
