@@ -401,10 +401,10 @@ private slots:
         const int before = runs;
         if (reset == "edit" || reset == "edit, filter meanwhile") {
             editRecords();
-            if (reset != "edit") meanwhile = [&] { model.setFilter(QStringLiteral("0x"), 0); };
+            if (reset != "edit") meanwhile = [&] { model.setFilter(QStringLiteral("0x0"), 0); };
             model.refresh();
             reference.refresh();
-            if (reset != "edit") reference.setFilter(QStringLiteral("0x"), 0);
+            if (reset != "edit") reference.setFilter(QStringLiteral("0x0"), 0);
         } else if (reset == "notes" || reset == "notes, edit meanwhile") {
             if (reset != "notes")
                 meanwhile = [&] {
@@ -422,8 +422,8 @@ private slots:
             reference.setDatabase(&otherDb);
         } else if (reset == "records then filter") {
             db.records.erase(db.records.begin() + 3);
-            model.setFilter(QStringLiteral("0x"), 0);
-            reference.setFilter(QStringLiteral("0x"), 0);
+            model.setFilter(QStringLiteral("0x0"), 0);
+            reference.setFilter(QStringLiteral("0x0"), 0);
         }
         QVERIFY(!meanwhile);
         // The rows were found as long work, and sorted as such when there is a sort; with
