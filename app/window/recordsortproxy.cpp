@@ -338,10 +338,16 @@ void RecordSortProxy::resortKeepingLayout() {
         reorderKeepingLayout([this] { canonical_ = sortSourceRows(toSource_); });
         return;
     }
-    // Sorted into a copy while the table still shows the present order.
-    std::vector<int> order = toSource_;
+    // Sorted into a copy while the table still shows the present order. Fresh pages for
+    // millions of rows cost the window's thread a frame or more: the work gets them, the
+    // copy is made here, where the order cannot change meanwhile.
+    std::vector<int> order;
     bool canonical = false;
     const std::uint64_t changes = orderChanges_;
+    const std::size_t count = toSource_.size();
+    runLong_([&] { order.resize(count); });
+    if (changes != orderChanges_ || resetting_) return;
+    std::copy(toSource_.begin(), toSource_.end(), order.begin());
     runLong_([&] { canonical = sortSourceRows(order); });
     // A reset meanwhile has already sorted its rows afresh under the new settings.
     if (changes != orderChanges_ || resetting_) return;

@@ -485,7 +485,14 @@ std::vector<int> RecordTableModel::rowsForFilter(const QString& text, std::uint8
     if (runLong_ && records >= longWorkRecords_) {
         std::vector<int> candidates;
         if (among != nullptr) {
-            candidates = *among;
+            // Fresh pages for millions of rows cost the window's thread a frame or more: the
+            // work gets them, the copy is made here, where the rows cannot change meanwhile.
+            const std::size_t count = among->size();
+            const std::uint64_t resetsBefore = resets_;
+            runLong_([&] { candidates.resize(count); });
+            // Reset meanwhile: the rows known may be others now.
+            if (resets_ != resetsBefore) return rowsForFilter(text, typeLetter, id);
+            std::copy(among->begin(), among->end(), candidates.begin());
             among = &candidates;
         }
         runLong_(look);

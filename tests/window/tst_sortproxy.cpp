@@ -265,11 +265,11 @@ private slots:
 
         fast.sort(RecordTableModel::ColType, Qt::DescendingOrder);
         atOnce.sort(RecordTableModel::ColType, Qt::DescendingOrder);
-        QCOMPARE(runs, 1);
+        QCOMPARE(runs, 2);  // the memory for the order, then the sort
         same("sorted");
         model.setFilter(QStringLiteral("0x"), 0);  // looks through every record
         reference.setFilter(QStringLiteral("0x"), 0);
-        QCOMPARE(runs, 2);
+        QCOMPARE(runs, 4);  // the memory for the rows looked among, then the filter
         same("filtered");
 
         // A reset while the sort runs: the reset sorts its rows under the new settings.
