@@ -113,9 +113,9 @@ scale_rows() {
   for db in "$small" "$large"; do
     echo
     echo "== the window, offscreen: $(basename "$db") (targets: keystroke <= 16 ms at 1M and <= 100 ms at 7.5M," \
-      "sort <= 100 ms at 1M and <= 1 s at 7.5M, showing an ordinary record <= 16 ms)"
+      "sort <= 100 ms at 1M and <= 1 s at 7.5M, showing an ordinary record <= 16 ms, stallMs of a reset <= 100 ms)"
     BENCH_DB="$db" "$bin/bench_window" \
-      --benchmark_filter='OpenToFirstRow|FilterKeystroke|Sort|ShowRecordOrdinary' 2>/dev/null | grep -E "^BM_" || true
+      --benchmark_filter='OpenToFirstRow|FilterKeystroke|Sort|ShowRecordOrdinary|Reset' 2>/dev/null | grep -E "^BM_" || true
   done
   echo "(open to first row at 7.5M: target <= 2.5x the cat of the same file above)"
   [[ ${BENCH_KEEP:-} == 1 ]] || rm -f "$large"

@@ -6,6 +6,7 @@
 #include "app/window/mainwindow.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/tableexport.h"
+#include "app/window/undocommands.h"
 #include "core/memorytuning.h"
 #include "core/reader.h"
 #include "core/writer.h"
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
+#include <QUndoStack>
 #include <QFileInfo>
 
 #include <benchmark/benchmark.h>
@@ -62,6 +65,39 @@ void settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// The longest stretch in which the window's thread served no event: a timer asks every
+// millisecond, and a gap between two of its calls is time the window could not paint. Work
+// run as busy work leaves no gap (its wait serves the events); work done directly does.
+class StallWatch {
+public:
+    StallWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        longest_ = 0;
+        last_ = Clock::now();
+        timer_.start();
+    }
+    // The longest gap, in milliseconds, up to now.
+    double stop() {
+        tick();
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
 // The first open in a process also pays for memory the system has not handed out before
 // (on some machines it must first gather free huge pages): `slowestMs` shows it.
 void BM_OpenToFirstRow(benchmark::State& state) {
@@ -85,7 +121,7 @@ void BM_OpenToFirstRow(benchmark::State& state) {
 // letter would, and times each keystroke until the table has followed. `sortColumn` -1
 // leaves the table in file order. The first keystroke to each text looks through the
 // records; later ones come back to rows found before: `newTextMs` and `againMs` show each
-// kind apart.
+// kind apart. `stallMs`: the longest the window's thread served no event in any keystroke.
 void filterKeystrokes(benchmark::State& state, const QString& first, const QString& second, int sortColumn = -1) {
     tallow::MainWindow window;
     window.show();
@@ -94,16 +130,20 @@ void filterKeystrokes(benchmark::State& state, const QString& first, const QStri
     settle();
     const QString texts[2] = {first, second};
     int i = 0;
-    double newText = 0, again = 0;
+    double newText = 0, again = 0, stall = 0;
+    StallWatch watch;
     for (auto _ : state) {
+        watch.start();
         const auto start = Clock::now();
         window.filterEdit()->setText(texts[i % 2]);
         settle();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
+        stall = std::max(stall, watch.stop());
         (i++ < 2 ? newText : again) += seconds * 1000;
     }
     state.counters["records"] = static_cast<double>(window.database().records.size());
+    state.counters["stallMs"] = stall;
     state.counters["newTextMs"] = newText / std::min(i, 2);
     if (i > 2) state.counters["againMs"] = again / (i - 2);
 }
@@ -175,7 +215,8 @@ QAction* sortAction(tallow::MainWindow& window, const QString& text) {
 }
 
 // Times `sort` from `setUp` (untimed) to the re-sorted table, again and again; the window
-// holds the database with notes, filtered by `filter`.
+// holds the database with notes, filtered by `filter`. `stallMs`: the longest the window's
+// thread served no event in any of the sorts.
 template <typename SetUp, typename Sort>
 void timeSorts(benchmark::State& state, const QString& filter, const SetUp& setUp, const Sort& sort) {
     tallow::MainWindow window;
@@ -183,15 +224,20 @@ void timeSorts(benchmark::State& state, const QString& filter, const SetUp& setU
     window.openDatabase(databaseWithNotes());
     if (!filter.isEmpty()) window.filterEdit()->setText(filter);
     settle();
+    StallWatch watch;
+    double stall = 0;
     for (auto _ : state) {
         setUp(window);
         settle();
+        watch.start();
         const auto start = Clock::now();
         sort(window);
         settle();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        stall = std::max(stall, watch.stop());
     }
     state.counters["rows"] = static_cast<double>(window.sortProxy()->rowCount());
+    state.counters["stallMs"] = stall;
 }
 
 // A click on a column header (column, order), from file order.
@@ -269,6 +315,55 @@ void BM_SortUnderFilterByLength(benchmark::State& state) {
 void BM_SortUnderFilterByNote(benchmark::State& state) { sortMenuItem(state, QStringLiteral("By n&ote"), kSomeGids); }
 void BM_SortUnderFilterTypeFirst(benchmark::State& state) {
     sortMenuItem(state, QStringLiteral("By text first"), kSomeGids);
+}
+
+// Undoes and redoes one step again and again, each time until the table has followed: the
+// table is rebuilt from the records and notes and sorted again (by type, descending), under
+// the filter `filter` (none when empty). `stallMs` is the longest the window's thread went
+// without serving its events in any of them.
+template <typename MakeStep>
+void timeResets(benchmark::State& state, const MakeStep& makeStep) {
+    tallow::MainWindow window;
+    window.show();
+    window.openDatabase(databaseWithNotes());
+    window.sortProxy()->sort(tallow::RecordTableModel::ColType, Qt::DescendingOrder);
+    if (state.range(0) != 0) window.filterEdit()->setText(kSomeGids);
+    settle();
+    window.undoStack()->push(makeStep(window));
+    settle();
+    StallWatch watch;
+    double stall = 0;
+    int i = 0;
+    for (auto _ : state) {
+        watch.start();
+        const auto start = Clock::now();
+        if (i++ % 2 == 0) window.undoStack()->undo();
+        else window.undoStack()->redo();
+        settle();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        stall = std::max(stall, watch.stop());
+    }
+    state.counters["rows"] = static_cast<double>(window.sortProxy()->rowCount());
+    state.counters["stallMs"] = stall;
+}
+
+// An edit of a record (its flags word set to the value it has): the rows are rebuilt from
+// the records. Argument: 1 under a filter.
+void BM_ResetAfterEdit(benchmark::State& state) {
+    timeResets(state, [](tallow::MainWindow& w) {
+        const int index = static_cast<int>(w.database().records.size() / 2);
+        return new tallow::SetFlagsCommand(w, index, w.database().records[static_cast<std::size_t>(index)].flags);
+    });
+}
+
+// A note set and taken off again (the sidecar written each time): the rows are rebuilt from
+// the notes. Argument: 1 under a filter.
+void BM_ResetAfterNote(benchmark::State& state) {
+    timeResets(state, [](tallow::MainWindow& w) {
+        const int index = static_cast<int>(w.database().records.size() / 3);
+        return new tallow::NoteCommand(w, index, w.database().records[static_cast<std::size_t>(index)].gid,
+                                       QStringLiteral("looked at"));
+    });
 }
 
 // The table's share of opening: a loaded database handed to the table (model reset, sort
@@ -381,6 +476,8 @@ TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByType);
 TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByLength);
 TALLOW_SORT_BENCHMARK(BM_SortUnderFilterByNote);
 TALLOW_SORT_BENCHMARK(BM_SortUnderFilterTypeFirst);
+TALLOW_SORT_BENCHMARK(BM_ResetAfterEdit)->Arg(0)->Arg(1);
+TALLOW_SORT_BENCHMARK(BM_ResetAfterNote)->Arg(0)->Arg(1);
 
 }  // namespace
 

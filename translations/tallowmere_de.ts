@@ -913,6 +913,10 @@ Ungespeicherte Änderungen, die die neue Datei nicht enthält, gehen verloren.</
         <translation>Datensätze werden sortiert…</translation>
     </message>
     <message>
+        <source>Updating the table…</source>
+        <translation>Tabelle wird aktualisiert…</translation>
+    </message>
+    <message>
         <source>Exporting records…</source>
         <translation>Datensätze werden exportiert…</translation>
     </message>

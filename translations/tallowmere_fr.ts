@@ -913,6 +913,10 @@ Les modifications non enregistrées que le nouveau fichier ne contient pas seron
         <translation>Tri des enregistrements…</translation>
     </message>
     <message>
+        <source>Updating the table…</source>
+        <translation>Mise à jour du tableau…</translation>
+    </message>
+    <message>
         <source>Exporting records…</source>
         <translation>Export des enregistrements…</translation>
     </message>

@@ -31,6 +31,14 @@ auto runBusy(QWidget* window, const QString& label, Work&& work) {
 // false once the user has pressed Cancel; the work then stops at the next safe point.
 using BusyProgressFn = std::function<bool(std::size_t done, std::size_t total)>;
 
+// `work` as busy work when it passes over `count` things and that is at least `from`; at
+// once otherwise.
+template <typename Work>
+auto runBusyFrom(std::size_t count, std::size_t from, QWidget* window, const QString& label, Work&& work) {
+    if (count < from) return work();
+    return runBusy(window, label, std::forward<Work>(work));
+}
+
 // As runBusyWork, for work that may be abandoned: the dialog, titled `title`, shows the
 // progress the work reports and has a Cancel button. Only the dialog takes input; the rest
 // of the application takes none until the work has returned.

@@ -34,6 +34,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -491,9 +492,17 @@ QString fileProblemText(const QString& path, const QString& reason) {
 
 void MainWindow::sizeColumnsToData() {
     constexpr int kNoteColumnMaximum = 320;
-    const QFontMetrics metrics(m_tableView->font());
-    const QStringList widest = widestColumnTexts(m_database, &m_notes, m_tableView->locale(), 60,
-                                                 [&metrics](const QString& text) { return qreal(metrics.horizontalAdvance(text)); });
+    const QFont font = m_tableView->font();
+    const QFontMetrics metrics(font);
+    const QLocale locale = m_tableView->locale();
+    // A pass over every record and note: busy work from as many records as a filter is.
+    const QStringList widest =
+        runBusyFrom(m_database.records.size(), m_model->longWorkFrom(), this, tr("Updating the table\u2026"), [&] {
+            // Metrics of its own: the work may run on another thread.
+            const QFontMetrics measure(font);
+            return widestColumnTexts(m_database, &m_notes, locale, 60,
+                                     [&measure](const QString& text) { return qreal(measure.horizontalAdvance(text)); });
+        });
     QHeaderView* header = m_tableView->horizontalHeader();
     QStyle* style = m_tableView->style();
     // What the item delegate adds around a text, with a little air.

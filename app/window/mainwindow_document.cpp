@@ -263,6 +263,13 @@ bool MainWindow::applyNoteChange(std::uint32_t gid, const std::optional<QString>
         setInMemory();
         return false;
     }
+    // Reading and writing the sidecar takes about as long as it has notes: from tens of
+    // thousands of them that is a frame several times over, so it runs as busy work.
+    constexpr std::size_t kBusyNotes = 20000;
+    const auto onSidecar = [&](auto&& work) {
+        return runBusyFrom(m_notes.size(), kBusyNotes, this,
+                           tr("Saving %1\u2026").arg(shownFileName(QFileInfo(sidecar).fileName())), work);
+    };
     if (!stepName.isEmpty()) {
         // A step taken back or again may only replace what this window wrote: a note written
         // meanwhile by another window or program stays, and the window shows it.
@@ -272,7 +279,7 @@ bool MainWindow::applyNoteChange(std::uint32_t gid, const std::optional<QString>
                                  : shown != m_notes.end()         ? shown->second
                                                                   : QString();
         NotesMap onDisk;
-        const bool read = loadNotesFile(sidecar, onDisk);
+        const bool read = onSidecar([&] { return loadNotesFile(sidecar, onDisk); });
         const auto there = onDisk.find(gid);
         const QString current = there == onDisk.end() ? QString() : there->second;
         if (current != expected) {
@@ -296,7 +303,7 @@ bool MainWindow::applyNoteChange(std::uint32_t gid, const std::optional<QString>
     }
     NotesMap merged;
     QString error;
-    if (updateNotesFile(sidecar, changes, m_notes, merged, &error)) {
+    if (onSidecar([&] { return updateNotesFile(sidecar, changes, m_notes, merged, &error); })) {
         m_notes = std::move(merged);
         for (const auto& [written, writtenText] : changes) m_notesWritten[written] = writtenText;
         m_notesNotWritten.clear();

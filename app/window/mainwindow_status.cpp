@@ -3,6 +3,7 @@
 
 #include "app/headless/badge.h"
 #include "app/headless/filenames.h"
+#include "app/window/busywork.h"
 #include "app/window/readerissuesdialog.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/taskbar.h"
@@ -18,7 +19,9 @@ void MainWindow::updateStatusLine() {
     if (!m_database.valid) {
         m_statusLabel->setText(tr("Not an AOLDB-25 file."));
     } else {
-        const EraVerdict era = classifyEra(m_database);
+        // A pass over every record: busy work from as many records as a filter is.
+        const EraVerdict era = runBusyFrom(m_database.records.size(), m_model->longWorkFrom(), this,
+                                           tr("Updating the table\u2026"), [this] { return classifyEra(m_database); });
         m_eraLabel = QString::fromStdString(era.label);
         m_statusLabel->setText(statusLineText());
         m_statusLabel->setToolTip(QString::fromStdString(era.detail));

@@ -80,9 +80,12 @@ void RecordSortProxy::setSourceModel(QAbstractItemModel* source) {
                         endSourceReset();
                     }),
         };
-        if (records_ != nullptr)
+        if (records_ != nullptr) {
             connections_.push_back(connect(records_, &RecordTableModel::filterRowsChosen, this,
                                            &RecordSortProxy::prepareFilteredRows));
+            connections_.push_back(connect(records_, &RecordTableModel::rowsRebuilt, this,
+                                           &RecordSortProxy::prepareRebuiltRows));
+        }
     }
     endSourceReset();
 }
@@ -98,15 +101,20 @@ void RecordSortProxy::endSourceReset() {
     const QAbstractItemModel* source = sourceModel();
     const int columns = source != nullptr ? source->columnCount() : 0;
     const bool placed = columns == columns_ && placeFilteredRows();
-    prepared_ = {};
     if (!placed) {
+        const bool sameColumns = columns == columns_;
         columns_ = columns;
         if (records_ == nullptr || records_->filterChange() == nullptr) orders_.clear();
-        toSource_.resize(static_cast<std::size_t>(sourceRowCount()));
-        std::iota(toSource_.begin(), toSource_.end(), 0);
-        sortSourceRows(toSource_);
+        const auto count = static_cast<std::size_t>(sourceRowCount());
+        // Sorted from source order, here or ahead.
+        if (!sameColumns || records_ == nullptr || !takePreparedOrder(records_->rowsId(), count, toSource_)) {
+            toSource_.resize(count);
+            std::iota(toSource_.begin(), toSource_.end(), 0);
+            sortSourceRows(toSource_);
+        }
         canonical_ = true;
     }
+    prepared_ = {};
     rowsId_ = records_ != nullptr ? records_->rowsId() : 0;
     ++orderChanges_;
     rebuildInverse();
@@ -132,8 +140,7 @@ bool RecordSortProxy::placeFilteredRows() {
     if (known != orders_.end() && known->order.size() == count) {
         placed = std::move(known->order);
         orders_.erase(known);
-    } else if (prepared_.rowsId == next && prepared_.orderChanges == orderChanges_ && prepared_.order.size() == count) {
-        placed = std::move(prepared_.order);
+    } else if (takePreparedOrder(next, count, placed)) {
     } else if (!sorted) {
         placed.resize(count);
         std::iota(placed.begin(), placed.end(), 0);
@@ -197,18 +204,57 @@ void RecordSortProxy::prepareFilteredRows(const std::vector<int>& rows, std::uin
     const double searches = static_cast<double>(added) * std::log2(static_cast<double>(rows.size() - added) + 2);
     if (added <= rows.size() / 64 + 64 && searches <= static_cast<double>(rows.size()) / 8) return;
 
-    // Sorted from source order of the coming rows: what the reset would do.
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
+    // Sorted from source order of the coming rows: what the reset would do. The order's
+    // memory is got by the work too: fresh pages for millions of rows cost a frame or more.
+    std::vector<int> order;
     const std::uint64_t changes = orderChanges_;
     const Qt::SortOrder sortOrder = this->sortOrder();
     const Qt::CaseSensitivity cs = sortCaseSensitivity();
     const RecordTableModel* records = records_;
-    runLong_([&] { records->sortRows(order, column, sortOrder, cs, nullptr, &rows); });
+    runLong_([&] {
+        order.resize(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        records->sortRows(order, column, sortOrder, cs, nullptr, &rows);
+    });
     if (changes != orderChanges_ || column != sortColumn() || sortOrder != this->sortOrder() ||
         cs != sortCaseSensitivity())
         return;
-    prepared_ = {rowsId, changes, std::move(order)};
+    prepared_ = {rowsId, changes, column, sortOrder, cs, std::move(order)};
+}
+
+void RecordSortProxy::prepareRebuiltRows(const std::vector<int>& rows, std::uint64_t rowsId) {
+    prepared_ = {};
+    const int column = sortColumn();
+    // Only the model's own keys are read off the window's thread, never its data().
+    if (!runLong_ || rows.size() < longWorkRows_ || records_ == nullptr || column < 0 || column >= columns_ ||
+        sortRole() != RecordTableModel::SortRole || isSortLocaleAware())
+        return;
+    // Sorted from source order of the coming rows: what the reset would do. The order's
+    // memory is got by the work too: fresh pages for millions of rows cost a frame or more.
+    std::vector<int> order;
+    const std::uint64_t changes = orderChanges_;
+    const Qt::SortOrder sortOrder = this->sortOrder();
+    const Qt::CaseSensitivity cs = sortCaseSensitivity();
+    const RecordTableModel* records = records_;
+    runLong_([&] {
+        order.resize(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        records->sortRows(order, column, sortOrder, cs, nullptr, &rows);
+    });
+    if (changes != orderChanges_ || column != sortColumn() || sortOrder != this->sortOrder() ||
+        cs != sortCaseSensitivity())
+        return;
+    prepared_ = {rowsId, changes, column, sortOrder, cs, std::move(order)};
+}
+
+bool RecordSortProxy::takePreparedOrder(std::uint64_t rowsId, std::size_t count, std::vector<int>& order) {
+    if (prepared_.rowsId != rowsId || prepared_.orderChanges != orderChanges_ || prepared_.order.size() != count ||
+        prepared_.column != sortColumn() || prepared_.sortOrder != sortOrder() ||
+        prepared_.cs != sortCaseSensitivity() || sortRole() != RecordTableModel::SortRole || isSortLocaleAware())
+        return false;
+    order = std::move(prepared_.order);
+    prepared_ = {};
+    return true;
 }
 
 void RecordSortProxy::rememberOrder(std::uint64_t rowsId, std::vector<int> order) {
@@ -292,10 +338,16 @@ void RecordSortProxy::resortKeepingLayout() {
         reorderKeepingLayout([this] { canonical_ = sortSourceRows(toSource_); });
         return;
     }
-    // Sorted into a copy while the table still shows the present order.
-    std::vector<int> order = toSource_;
+    // Sorted into a copy while the table still shows the present order. Fresh pages for
+    // millions of rows cost the window's thread a frame or more: the work gets them, the
+    // copy is made here, where the order cannot change meanwhile.
+    std::vector<int> order;
     bool canonical = false;
     const std::uint64_t changes = orderChanges_;
+    const std::size_t count = toSource_.size();
+    runLong_([&] { order.resize(count); });
+    if (changes != orderChanges_ || resetting_) return;
+    std::copy(toSource_.begin(), toSource_.end(), order.begin());
     runLong_([&] { canonical = sortSourceRows(order); });
     // A reset meanwhile has already sorted its rows afresh under the new settings.
     if (changes != orderChanges_ || resetting_) return;
@@ -343,10 +395,14 @@ void RecordSortProxy::onSourceDataChanged(const QModelIndex& topLeft, const QMod
         // long work, into a copy while the table still shows the present order.
         orders_.clear();
         canonical_ = false;
-        std::vector<int> order(toSource_.size());
-        std::iota(order.begin(), order.end(), 0);
+        std::vector<int> order;
+        const std::size_t count = toSource_.size();
         const std::uint64_t changes = orderChanges_;
-        runLong_([&] { sortSourceRows(order); });
+        runLong_([&] {
+            order.resize(count);
+            std::iota(order.begin(), order.end(), 0);
+            sortSourceRows(order);
+        });
         // A reset meanwhile has already sorted its rows afresh, and told the view.
         if (changes != orderChanges_ || resetting_) return;
         reorderKeepingLayout([&] {

@@ -35,6 +35,7 @@ public:
         runLong_ = std::move(runner);
         longWorkRows_ = fromRows;
     }
+    void setLongWorkFrom(std::size_t rows) { longWorkRows_ = rows; }
 
     void setSourceModel(QAbstractItemModel* source) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -102,6 +103,11 @@ private:
     // Before a filter change resets the model: sorts the coming rows ahead, as long work,
     // when they could not be placed among the present ones cheaply.
     void prepareFilteredRows(const std::vector<int>& rows, std::uint64_t rowsId);
+    // Before a reset to rows found afresh: sorts them ahead, as long work, when there are
+    // enough of them for that.
+    void prepareRebuiltRows(const std::vector<int>& rows, std::uint64_t rowsId);
+    // The order a reset to `count` rows named `rowsId` may take as it is from prepared_, if any.
+    bool takePreparedOrder(std::uint64_t rowsId, std::size_t count, std::vector<int>& order);
     void rememberOrder(std::uint64_t rowsId, std::vector<int> order);
     bool rowLess(int left, int right) const;
     void rebuildInverse();
@@ -124,10 +130,13 @@ private:
     std::vector<RememberedOrder> orders_;
     std::uint64_t orderChanges_ = 0;  // counts every new toSource_
     // The order made ahead for the rows the model names `rowsId`, while toSource_ was the
-    // order `orderChanges` counted.
+    // order `orderChanges` counted, under that sort.
     struct PreparedOrder {
         std::uint64_t rowsId = 0;
         std::uint64_t orderChanges = 0;
+        int column = -1;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
+        Qt::CaseSensitivity cs = Qt::CaseSensitive;
         std::vector<int> order;
     } prepared_;
     LongWorkRunner runLong_;

@@ -408,15 +408,13 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 void RecordTableModel::setDatabase(const Database* db) {
-    beginResetModel();
-    db_ = db;
-    rebuildRows();
     {
         // The sorts' working memory was sized for the database before.
         const std::lock_guard<std::mutex> hold(scratchLock_);
         scratch_ = SortScratch();
     }
-    endResetModel();
+    db_ = db;
+    rebuildRows();
 }
 
 bool RecordTableModel::builtFromCurrentRecords() const {
@@ -436,15 +434,14 @@ void RecordTableModel::setFilter(const QString& text, std::uint8_t typeLetter) {
     if (sameRecords && rowsId_ == startedFrom && id != rowsId_) emit filterRowsChosen(next, id);
     if (!sameRecords || rowsId_ != startedFrom) {
         // Other records, or the rows were rebuilt while the filter ran: made afresh.
-        beginResetModel();
         filterText_ = trimmed;
         typeFilter_ = typeLetter;
         rebuildRows();
-        endResetModel();
         return;
     }
 
     beginResetModel();
+    ++resets_;
     std::vector<int> before = std::move(next);
     rows_.swap(before);
     change_ = {rowsId_, &before};
@@ -488,7 +485,14 @@ std::vector<int> RecordTableModel::rowsForFilter(const QString& text, std::uint8
     if (runLong_ && records >= longWorkRecords_) {
         std::vector<int> candidates;
         if (among != nullptr) {
-            candidates = *among;
+            // Fresh pages for millions of rows cost the window's thread a frame or more: the
+            // work gets them, the copy is made here, where the rows cannot change meanwhile.
+            const std::size_t count = among->size();
+            const std::uint64_t resetsBefore = resets_;
+            runLong_([&] { candidates.resize(count); });
+            // Reset meanwhile: the rows known may be others now.
+            if (resets_ != resetsBefore) return rowsForFilter(text, typeLetter, id);
+            std::copy(among->begin(), among->end(), candidates.begin());
             among = &candidates;
         }
         runLong_(look);
@@ -512,17 +516,11 @@ void RecordTableModel::rememberRows(QString text, std::uint8_t typeLetter, std::
 }
 
 void RecordTableModel::setNotes(const NotesMap* notes) {
-    beginResetModel();
     notes_ = notes;
     rebuildRows();
-    endResetModel();
 }
 
-void RecordTableModel::refresh() {
-    beginResetModel();
-    rebuildRows();
-    endResetModel();
-}
+void RecordTableModel::refresh() { rebuildRows(); }
 
 int RecordTableModel::recordIndexAt(int row) const {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return -1;
@@ -537,13 +535,36 @@ void RecordTableModel::setTypeFirst(std::uint8_t letter) {
 }
 
 void RecordTableModel::rebuildRows() {
-    rows_.clear();
+    std::vector<int> rows;
+    std::uint64_t id = 0;
+    for (;;) {
+        // Copies of what the work reads: it may run while the window goes on with its events.
+        const std::uint64_t resetsBefore = resets_;
+        const Database* db = db_;
+        const NotesMap* notes = notes_;
+        const QString text = filterText_;
+        const std::uint8_t typeLetter = typeFilter_;
+        rows.clear();
+        id = ++lastRowsId_;
+        if (db == nullptr) break;
+        const auto look = [&] { rows = filterRecords(*db, notes, text, typeLetter); };
+        if (runLong_ && db->records.size() >= longWorkRecords_) runLong_(look);
+        else look();
+        emit rowsRebuilt(rows, id);
+        // Rows found from what has since changed would be wrong: found again.
+        if (resets_ == resetsBefore && db == db_ && notes == notes_ && text == filterText_ &&
+            typeLetter == typeFilter_)
+            break;
+    }
+
+    beginResetModel();
+    ++resets_;
+    rows_ = std::move(rows);
     remembered_.clear();
-    rowsId_ = ++lastRowsId_;
+    rowsId_ = id;
     builtFrom_ = {};
-    if (db_ == nullptr) return;
-    rows_ = filterRecords(*db_, notes_, filterText_, typeFilter_);
-    builtFrom_ = {db_->records.data(), db_->records.size()};
+    if (db_ != nullptr) builtFrom_ = {db_->records.data(), db_->records.size()};
+    endResetModel();
 }
 
 }  // namespace tallow

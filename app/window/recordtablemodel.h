@@ -41,6 +41,8 @@ public:
         runLong_ = std::move(runner);
         longWorkRecords_ = fromRecords;
     }
+    void setLongWorkFrom(std::size_t records) { longWorkRecords_ = records; }
+    std::size_t longWorkFrom() const { return longWorkRecords_; }
 
     // Each of these resets the model and rebuilds the rows. `db` and `notes` are not owned.
     void setDatabase(const Database* db);
@@ -74,6 +76,11 @@ signals:
     // A filter change has found its rows (database indexes, ascending), which `id` will
     // name, and is about to reset the model to them: the model is still as it was.
     void filterRowsChosen(const std::vector<int>& rows, std::uint64_t id);
+    // The rows have been found afresh from the records, the notes and the filter (after a
+    // change to any of them that is not only a filter change), `id` will name them, and the
+    // model is about to reset to them. The records and notes are already those the rows
+    // come from; the rows are still the old ones.
+    void rowsRebuilt(const std::vector<int>& rows, std::uint64_t id);
 
 public:
 
@@ -108,6 +115,9 @@ private:
         std::vector<int> valuesOut, plain;
     };
 
+    // Finds the rows afresh and resets the model to them. From `longWorkRecords_` records
+    // on they are found as long work first, the model left as it was meanwhile; should
+    // anything reset the model while that runs, they are found once more from what is then.
     void rebuildRows();
     const Record* recordAtRow(int row) const;
     const QString* noteFor(std::uint32_t gid) const;
@@ -146,6 +156,7 @@ private:
     };
     std::vector<RememberedRows> remembered_;
     FilterChange change_;
+    std::uint64_t resets_ = 0;  // counts the model's resets
     bool changing_ = false;
     LongWorkRunner runLong_;
     mutable SortScratch scratch_;

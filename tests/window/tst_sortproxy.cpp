@@ -265,11 +265,11 @@ private slots:
 
         fast.sort(RecordTableModel::ColType, Qt::DescendingOrder);
         atOnce.sort(RecordTableModel::ColType, Qt::DescendingOrder);
-        QCOMPARE(runs, 1);
+        QCOMPARE(runs, 2);  // the memory for the order, then the sort
         same("sorted");
         model.setFilter(QStringLiteral("0x"), 0);  // looks through every record
         reference.setFilter(QStringLiteral("0x"), 0);
-        QCOMPARE(runs, 2);
+        QCOMPARE(runs, 4);  // the memory for the rows looked among, then the filter
         same("filtered");
 
         // A reset while the sort runs: the reset sorts its rows under the new settings.
@@ -326,6 +326,118 @@ private slots:
         QVERIFY(runs > before);
         QCOMPARE(model.filterText(), QStringLiteral("0x0"));
         same("rebuilt while filtering");
+    }
+
+    // The other resets (rows rebuilt after an edit, a change of the notes or of the
+    // database, records changed under a filter) also find their rows, and the proxy sorts
+    // them, as long work before the model resets: the rows and order are those of doing
+    // the same at once, also when another reset comes while the work runs.
+    void resetsRunAsLongWork_data() {
+        QTest::addColumn<QString>("reset");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("column");
+        const QStringList resets = {"edit", "notes", "note edited", "database", "records then filter",
+                                    "edit, filter meanwhile", "notes, edit meanwhile"};
+        for (const QString& reset : resets)
+            for (const QString& filter : {QString(), QStringLiteral("1")})
+                for (int column : {-1, int(RecordTableModel::ColType), int(RecordTableModel::ColNote),
+                                   int(RecordTableModel::ColLength)})
+                    QTest::addRow("%s-%s-col%d", qPrintable(reset), filter.isEmpty() ? "all" : "filtered", column + 1)
+                        << reset << filter << column;
+    }
+
+    void resetsRunAsLongWork() {
+        QFETCH(QString, reset);
+        QFETCH(QString, filter);
+        QFETCH(int, column);
+        Database db = db_;
+        NotesMap notes = notes_;
+        RecordTableModel model, reference;
+        RecordSortProxy fast, atOnce;
+        for (RecordTableModel* m : {&model, &reference}) {
+            m->setDatabase(&db);
+            m->setNotes(&notes);
+            m->setFilter(filter, 0);
+        }
+        fast.setSourceModel(&model);
+        atOnce.setSourceModel(&reference);
+        for (RecordSortProxy* proxy : {&fast, &atOnce}) {
+            proxy->setSortRole(RecordTableModel::SortRole);
+            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+            proxy->sort(RecordTableModel::ColOffset, Qt::DescendingOrder);  // ties follow the offsets
+            proxy->sort(column, Qt::DescendingOrder);
+        }
+        int runs = 0;
+        std::function<void()> meanwhile;
+        const auto runner = [&](const std::function<void()>& work) {
+            ++runs;
+            if (meanwhile) std::exchange(meanwhile, {})();
+            std::thread worker(work);
+            worker.join();
+        };
+        model.setLongWorkRunner(runner, 100);
+        fast.setLongWorkRunner(runner, 100);
+
+        // Changes both models see, as the window's records and notes are changed in place.
+        const auto editRecords = [&db] {
+            db.records[7].gid = 0x11111111;  // now passes the filter
+            db.records[12].flags ^= kFlagDel;
+            db.records[30].length = 0x7fffffff;
+            for (Record& r : db.records)
+                if (r.gid % 3 == 1) r.gid += 1;  // some no longer pass it
+        };
+        const auto editNotes = [&notes, &db] {
+            notes[db.records[5].gid] = QStringLiteral("aardvark");
+            notes.erase(db.records[9].gid);
+            notes[db.records[200].gid] = QStringLiteral("Zebra 1");
+        };
+        NotesMap otherNotes;
+        for (std::size_t i = 0; i < db.records.size(); i += 4)
+            otherNotes[db.records[i].gid] = i % 8 ? QStringLiteral("even") : QStringLiteral("Odd 1");
+        Database otherDb = db_;
+        otherDb.records.erase(otherDb.records.begin() + 50, otherDb.records.begin() + 90);
+        for (std::size_t i = 0; i < otherDb.records.size(); i += 5) otherDb.records[i].length ^= 0x10;
+
+        const int before = runs;
+        if (reset == "edit" || reset == "edit, filter meanwhile") {
+            editRecords();
+            if (reset != "edit") meanwhile = [&] { model.setFilter(QStringLiteral("0x0"), 0); };
+            model.refresh();
+            reference.refresh();
+            if (reset != "edit") reference.setFilter(QStringLiteral("0x0"), 0);
+        } else if (reset == "notes" || reset == "notes, edit meanwhile") {
+            if (reset != "notes")
+                meanwhile = [&] {
+                    editRecords();
+                    model.refresh();
+                };
+            model.setNotes(&otherNotes);
+            reference.setNotes(&otherNotes);
+        } else if (reset == "note edited") {
+            editNotes();
+            model.refresh();
+            reference.refresh();
+        } else if (reset == "database") {
+            model.setDatabase(&otherDb);
+            reference.setDatabase(&otherDb);
+        } else if (reset == "records then filter") {
+            db.records.erase(db.records.begin() + 3);
+            model.setFilter(QStringLiteral("0x0"), 0);
+            reference.setFilter(QStringLiteral("0x0"), 0);
+        }
+        QVERIFY(!meanwhile);
+        // The rows were found as long work, and sorted as such when there is a sort; with
+        // a reset meanwhile, once more for each.
+        const int sorts = column >= 0 && reference.rowCount() >= 100 ? 1 : 0;
+        if (reset.contains("meanwhile")) QVERIFY2(runs >= before + 2 * (1 + sorts), qPrintable(QString::number(runs - before)));
+        else QCOMPARE(runs, before + 1 + sorts);
+        QVERIFY(model.rowRecords() == reference.rowRecords());
+        QCOMPARE(model.filterText(), reference.filterText());
+        QCOMPARE(shownOrder(fast, model), shownOrder(atOnce, reference));
+
+        // The order stays that of a fresh sort for the steps that come after.
+        for (RecordSortProxy* proxy : {&fast, &atOnce}) proxy->sort(RecordTableModel::ColGid, Qt::AscendingOrder);
+        QCOMPARE(shownOrder(fast, model), shownOrder(atOnce, reference));
     }
 
     // With a selection held (persistent indexes, as a view keeps them) a sort asks for no

@@ -2,6 +2,7 @@
 // state through them, Revert to Saved, and whole-database work off the window's thread.
 
 #include "app/window/busywork.h"
+#include "app/window/recordsortproxy.h"
 #include "app/window/recordtablemodel.h"
 #include "app/window/undocommands.h"
 #include "core/reader.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -83,6 +85,43 @@ public:
 
 private:
     Bytes bytes_;
+};
+
+// The label of every piece of busy work done while it exists, in turn. Each piece waits
+// until its progress dialog has been seen (or ten seconds have passed).
+class BusyLabels {
+public:
+    explicit BusyLabels(MainWindow& window) {
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this, &window] {
+            for (QProgressDialog* dialog : window.findChildren<QProgressDialog*>())
+                if (dialog->isVisible() && dialog != lastSeen_) {
+                    lastSeen_ = dialog;
+                    labels_ << dialog->labelText();
+                    ++seen_;
+                }
+        });
+        poll_.start(10);
+        setBusyWorkHook([this] {
+            const int before = seen_;
+            QElapsedTimer waited;
+            waited.start();
+            while (seen_ == before && waited.elapsed() < 10000) QThread::msleep(5);
+        });
+    }
+    ~BusyLabels() { stop(); }
+    BusyLabels(const BusyLabels&) = delete;
+    BusyLabels& operator=(const BusyLabels&) = delete;
+    QStringList stop() {
+        setBusyWorkHook(nullptr);
+        poll_.stop();
+        return labels_;
+    }
+
+private:
+    QTimer poll_;
+    QStringList labels_;
+    std::atomic<int> seen_{0};
+    QPointer<QProgressDialog> lastSeen_;
 };
 
 }  // namespace
@@ -391,6 +430,95 @@ private slots:
         QCOMPARE(db.records[kRecords - 1].gid, std::uint32_t(kRecords - 1));
         QCOMPARE(image.use_count(), sharersBefore);
         QCOMPARE(currentRecord(*window_), victim);
+    }
+
+    // The table's rows found afresh after an edit, an undo or a note, sorted again, and the
+    // passes over every record that follow (column widths, status line) go through busy
+    // work at many rows (here from one): each piece shows its progress, and the rows, their
+    // order, the selection and the column widths end as they do when the work is done at once.
+    void tableResetsAsBusyWork_data() {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("at once") << false;
+        QTest::newRow("busy work") << true;
+    }
+    void tableResetsAsBusyWork() {
+        QFETCH(bool, busy);
+        open(fourRecords());
+        window_->sortProxy()->sort(RecordTableModel::ColType, Qt::DescendingOrder);
+        auto* proxy = qobject_cast<RecordSortProxy*>(window_->sortProxy());
+        QVERIFY(proxy != nullptr);
+        if (busy) {
+            window_->recordModel()->setLongWorkFrom(1);
+            proxy->setLongWorkFrom(1);
+        }
+        BusyLabels busyWork(*window_);
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));  // text, picture, list, binary
+        selectRecords({1});
+        run(kFlags, {"text=0x0174"});  // now a text record
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(selectedRecords(), IndexList{1});
+        QCOMPARE(currentRecord(*window_), 1);
+        undoAction()->trigger();
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));
+        QCOMPARE(selectedRecords(), IndexList{1});
+        selectRecords({3});
+        run(kNote, {"multiLineText=a note"});
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));
+        QCOMPARE(selectedRecords(), IndexList{3});
+        QCOMPARE(currentRecord(*window_), 3);
+        const QStringList labels = busyWork.stop();
+        // The widths measured as busy work are those measured at once.
+        const auto widths = [this] {
+            QList<int> out;
+            for (int column = 0; column < RecordTableModel::ColumnCount; ++column)
+                out << window_->tableView()->columnWidth(column);
+            return out;
+        };
+        const QList<int> measured = widths();
+        window_->recordModel()->setLongWorkFrom(1500000);
+        proxy->setLongWorkFrom(1500000);
+        undoAction()->trigger();
+        redoAction()->trigger();
+        QCOMPARE(widths(), measured);
+        QCOMPARE(shownRecords(*window_), (QList<int>{0, 2, 3, 1}));
+
+        // Rows found, rows sorted, then the column widths and (after an edit) the status line.
+        const QString filtering = QStringLiteral("Filtering records\u2026");
+        const QString sorting = QStringLiteral("Sorting records\u2026");
+        const QString updating = QStringLiteral("Updating the table\u2026");
+        const QStringList expected = {filtering, sorting, updating, updating, filtering, sorting,
+                                      updating,  updating, filtering, sorting, updating};
+        QCOMPARE(labels, busy ? expected : QStringList{});
+        QVERIFY(window_->findChildren<QProgressDialog*>().isEmpty());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // A sidecar of many notes is read and written as busy work when a note is set, undone
+    // and redone; what it holds afterwards is what writing it at once gives.
+    void largeSidecarIsWrittenAsBusyWork() {
+        QByteArray sidecar;
+        for (std::uint32_t gid = 0x1000; gid < 0x1000 + 20000; ++gid)
+            sidecar += QByteArray::number(gid, 16).rightJustified(8, '0') + "\tnoted\n";
+        writeFileBytes(dir_->file("main.idx.notes"), Bytes(sidecar.begin(), sidecar.end()));
+        const QString path = open(fourRecords());
+        const QString notesPath = path + QStringLiteral(".notes");
+        QCOMPARE(window_->notes().size(), std::size_t(20000));
+
+        BusyLabels busyWork(*window_);
+        selectRecords({1});
+        run(kNote, {"multiLineText=a note"});
+        const QByteArray set = fileContent(notesPath);
+        QVERIFY(set.contains("0000000b\ta note\n"));
+        QCOMPARE(set.size(), sidecar.size() + qsizetype(strlen("0000000b\ta note\n")));
+        undoAction()->trigger();
+        QCOMPARE(fileContent(notesPath), sidecar);
+        redoAction()->trigger();
+        QCOMPARE(fileContent(notesPath), set);
+        QCOMPARE(window_->notes().size(), std::size_t(20001));
+        QCOMPARE(selectedRecords(), IndexList{1});
+        // Written once when set; read (to keep a note written elsewhere) and written each way back.
+        const QString saving = QStringLiteral("Saving main.idx.notes\u2026");
+        QCOMPARE(busyWork.stop(), QStringList(5, saving));
     }
 
     // Slow whole-database work shows a progress dialog while the window keeps running, and
