@@ -26,6 +26,9 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/reader.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
@@ -46,7 +49,7 @@ const QString kExportSqlite = QStringLiteral("Export as SQ&Lite...");
 const QString kPackFolder = QStringLiteral("&Pack folder...");
 const QString kConverted = QStringLiteral("Files other programs open (pictures as PNG, texts as UTF-8)");
 const QString kOriginalBytes = QStringLiteral("Original bytes (for editing and packing back)");
-const QString kStandIn = QStringLiteral(TALLOW_BIN_DIR "/limnconv-standin");
+const QString kStandIn = QStringLiteral(TALLOW_BIN_DIR "/limnconv-standin" TALLOW_EXE_SUFFIX);
 
 QStringList entriesOf(const QString& dir) {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -102,7 +105,7 @@ private slots:
 
         const Prompt ask = prompter_->prompts.first();
         QCOMPARE(ask.title, QStringLiteral("Extract records into folder"));
-        QCOMPARE(ask.dir, QDir(dir_->path().c_str()).absolutePath());
+        QCOMPARE(ask.dir, QDir(QString::fromStdString(utf8Of(dir_->path()))).absolutePath());
         QCOMPARE(entriesOf(out), (QStringList{"0-0x0000002a.txt", "5-0x00000009.txt", "manifest.csv", "manifest.json"}));
         QCOMPARE(editing::fileContent(out + QStringLiteral("/5-0x00000009.txt")), QByteArray("Secret Phrase"));
         QCOMPARE(manifestFiles(out), (QStringList{"0-0x0000002a.txt", "5-0x00000009.txt"}));
@@ -155,7 +158,12 @@ private slots:
         trigger(window_.get(), kExtract);
         const Prompt critical = prompter_->ofKind(QStringLiteral("critical")).first();
         QCOMPARE(critical.title, QStringLiteral("Extract records"));
-        QCOMPARE(critical.text, QStringLiteral("Could not create %1/sub: Not a directory").arg(blocked));
+#ifdef Q_OS_WIN
+        const int reason = ENOENT;  // Windows says a path through a file is not there
+#else
+        const int reason = ENOTDIR;
+#endif
+        QCOMPARE(critical.text, QStringLiteral("Could not create %1/sub: %2").arg(blocked, QString::fromLocal8Bit(std::strerror(reason))));
         QCOMPARE(entriesOf(pathOf(QString())), (QStringList{"main.idx", "plain"}));
     }
 
