@@ -173,7 +173,10 @@ private slots:
         // Pictures the converter never finishes: each takes the time limit, so the dialog shows.
         const unsigned workers = std::max(1u, std::min(64u, std::thread::hardware_concurrency()));
         FileBuilder file;
-        for (unsigned i = 0; i < workers * 3; ++i) file.record(rec(0x500 + i, 'p', bytesOf("JGHANG")));
+        // Rounds enough that Cancel lands before the last, on a busy machine (or under an
+        // emulator, where each converter is slow to start) too.
+        const unsigned records = workers * 6;
+        for (unsigned i = 0; i < records; ++i) file.record(rec(0x500 + i, 'p', bytesOf("JGHANG")));
         open(file);
         const QString out = pathOf(QStringLiteral("out"));
         prompter_->path(QStringLiteral("existingDirectory"), out);
@@ -188,7 +191,7 @@ private slots:
                 if (dialog != nullptr && dialog->isVisible() && !sawDialog) {
                     sawDialog = true;
                     QCOMPARE(dialog->windowTitle(), QStringLiteral("Extract records"));
-                    QCOMPARE(dialog->labelText(), QStringLiteral("Extracting %1 records...").arg(workers * 3));
+                    QCOMPARE(dialog->labelText(), QStringLiteral("Extracting %1 records...").arg(records));
                     QPushButton* cancel = dialog->findChild<QPushButton*>();
                     QVERIFY(cancel != nullptr);
                     QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
@@ -205,7 +208,7 @@ private slots:
         QVERIFY(sawDialog);
         QVERIFY2(clock.elapsed() < 60000, "the extraction did not stop after Cancel");
         const QStringList listed = manifestFiles(out);
-        QVERIFY(listed.size() < static_cast<qsizetype>(workers * 3));
+        QVERIFY(listed.size() < static_cast<qsizetype>(records));
         QStringList expected = listed;
         expected << QStringLiteral("manifest.csv") << QStringLiteral("manifest.json");
         expected.sort();
@@ -213,7 +216,7 @@ private slots:
         for (const QString& name : listed) QCOMPARE(editing::fileContent(out + '/' + name), QByteArray("JGHANG"));
         QCOMPARE(statusMessage(*window_), QStringLiteral("Extraction cancelled: %1 of %2 records written to %3")
                                               .arg(listed.size())
-                                              .arg(workers * 3)
+                                              .arg(records)
                                               .arg(QDir::toNativeSeparators(out)));
     }
 
