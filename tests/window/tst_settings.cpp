@@ -92,7 +92,9 @@ private slots:
         QStringList texts;
         for (QAction* action : window->recentMenu()->actions())
             if (!action->isSeparator()) texts << action->text();
-        QCOMPARE(texts, (QStringList{"&1 " + a, "&2 " + QString(b).replace("&", "&&"), "&Clear list"}));
+        // The menu shows the system's own separators.
+        QCOMPARE(texts, (QStringList{"&1 " + QDir::toNativeSeparators(a),
+                                     "&2 " + QDir::toNativeSeparators(b).replace("&", "&&"), "&Clear list"}));
 
         // Choosing one asks about unsaved edits first; Cancel keeps the document.
         WindowTestAccess::deleteRecord(w(), 0);
