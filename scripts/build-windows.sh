@@ -248,20 +248,52 @@ run_tests() {
   BUILD_TARGETS="tallowmere-cli sample_database" BUILD_DIR=$linux "$root/scripts/build.sh" -DBUILD_TESTING=OFF > /dev/null
   bash "$root/tests/install/check_windows_cli.sh" "$linux/bin/tallowmere-cli" "$build/bin/tallowmere-cli.exe" \
     "$build/wine-run" "$linux/sample/main.idx"
+  run_window_tests
   check_window
+}
+
+# A private X display for the window under Wine: Xvfb on $1, its process id in $xvfb. Wine's
+# desktop process keeps the display it was started with, so the Wine session ends first.
+xvfb=""
+start_display() {
+  Xvfb "$1" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+  xvfb=$!
+  local _
+  for _ in $(seq 1 50); do DISPLAY=$1 xwininfo -root > /dev/null 2>&1 && break; sleep 0.2; done
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver -w 2>/dev/null || true
+}
+stop_display() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver -w 2>/dev/null || true
+  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null || true
+  xvfb=""
+}
+
+# The window's tests under Wine, one program after another on a private X display with Qt's
+# Windows platform plug-in (the offscreen one never reports a window as exposed under Wine).
+# Each program's counts and every skipped case with its reason are printed; a failure fails
+# the build.
+run_window_tests() {
+  log "running the window tests under Wine on Xvfb"
+  local display=:${WINDOW_DISPLAY:-63} status=0 out=$build/window-tests.log
+  start_display "$display"
+  (cd "$build" && DISPLAY=$display ctest -R '^window\.' -V > "$out" 2>&1) || status=$?
+  stop_display
+  # ctest -V puts "N: " before each line of test N's output.
+  sed -E 's/^[0-9]+: //' "$out" | grep -E '^(\*{9} Start testing of |Totals: |SKIP   : |FAIL!  : |   Loc: )' |
+    sed -E -e 's/^\*{9} Start testing of (.*) \*{9}$/\1:/' -e 's/^Totals: /  /' -e 's/^SKIP   : /    skipped: /' \
+           -e 's/^FAIL!  : /    FAILED: /' -e 's/^   Loc: /      at /' || true
+  grep -E '^[0-9]+% tests passed|tests failed' "$out" || true
+  [[ $status == 0 ]] || { echo "the window tests failed under Wine (output in $out)" >&2; exit 1; }
 }
 
 # The window under Wine on a private X display, with Qt's Windows platform plug-in: its title
 # names the sample, and a screenshot of it lands in the build folder.
 check_window() {
   log "starting tallowmere.exe under Wine on Xvfb"
-  local display=:${WINDOW_DISPLAY:-63} xvfb app ok=1
-  Xvfb "$display" -screen 0 1280x800x24 > /dev/null 2>&1 &
-  xvfb=$!
-  # Wine's desktop process keeps the display it was started with: the tests before started it
-  # without one, so that Wine session ends first.
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
-  /usr/lib/wine/wineserver -w 2>/dev/null || true
+  local display=:${WINDOW_DISPLAY:-63} app ok=1
+  start_display "$display"
   DISPLAY=$display "$build/wine-run" "$build/bin/tallowmere.exe" 'Z:'"$linux/sample/main.idx" > "$build/window.log" 2>&1 &
   app=$!
   for _ in $(seq 1 90); do
@@ -272,8 +304,7 @@ check_window() {
   DISPLAY=$display import -window root "$build/window-wine.png" 2>/dev/null || true
   DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -i 'tallowmere' | head -3 || true
   kill "$app" 2>/dev/null || true
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  stop_display
   [[ $ok == 0 ]] || { echo "the window did not show the sample's name in its title" >&2; exit 1; }
   log "window title checked; screenshot: $build/window-wine.png"
 }
@@ -322,6 +353,40 @@ TEXT
     "$root/packaging/windows/tallowmere.nsi" > "$build/package/makensis.log"
 }
 
+# The zip's folder as a portable copy: with a file named "portable" beside the program, the
+# recent files (written on opening) and the window's layout (written on closing) go into
+# tallowmere.ini beside it, and nothing into the registry or the user's folders. The program
+# runs without the build's search path, from the copy's own DLLs.
+check_portable() {
+  local v copy ini app marker display=:${WINDOW_DISPLAY:-63} key='HKCU\Software\Kestrelmoor' ok=1 _ stray
+  v=$(version)
+  log "running the zip's tallowmere.exe as a portable copy under Wine"
+  rm -rf "$build/portable"; mkdir -p "$build/portable"
+  copy=$build/portable/tallowmere-$v-windows-x64
+  cp -a "$build/package/tallowmere-$v-windows-x64" "$copy"
+  : > "$copy/portable"
+  ini=$copy/tallowmere.ini
+  cp "$linux/sample/main.idx" "$build/portable/main.idx"
+  "$build/wine-run" reg delete "$key" /f > /dev/null 2>&1 || true
+  marker=$build/portable/started
+  start_display "$display"
+  : > "$marker"
+  DISPLAY=$display $wine "$copy/tallowmere.exe" 'Z:'"$build/portable/main.idx" > "$build/portable/window.log" 2>&1 &
+  app=$!
+  for _ in $(seq 1 90); do grep -q 'main\.idx' "$ini" 2>/dev/null && { ok=0; break; }; sleep 1; done
+  # Closed as a user closes it (WM_CLOSE), so that the window writes its layout.
+  [[ $ok == 0 ]] && "$build/wine-run" taskkill /im tallowmere.exe > /dev/null 2>&1 || true
+  for _ in $(seq 1 30); do kill -0 "$app" 2>/dev/null || break; sleep 1; done
+  kill "$app" 2>/dev/null || true
+  stray=$(find "$WINEPREFIX/drive_c" -newer "$marker" \( -ipath '*kestrelmoor*' -o -ipath '*tallowmere*' \) 2>/dev/null || true)
+  if "$build/wine-run" reg query "$key" > /dev/null 2>&1; then stray+=" $key"; fi
+  stop_display
+  [[ $ok == 0 ]] || { echo "the portable copy kept no recent file in $ini" >&2; exit 1; }
+  grep -q '^geometry=' "$ini" || { echo "the portable copy wrote no window layout into $ini on closing" >&2; exit 1; }
+  [[ -z ${stray// /} ]] || { echo "the portable copy wrote outside its folder:$stray" >&2; exit 1; }
+  log "portable copy checked: settings in $ini, nothing in the registry or the user's folders"
+}
+
 # Installs silently under Wine, runs the installed CLI, uninstalls and checks nothing is left.
 check_installer() {
   local v dir unix_dir
@@ -358,5 +423,6 @@ prepare_wine
 build_project
 [[ $mode == notests ]] || run_tests
 package
+[[ $mode == notests ]] || check_portable
 [[ $mode == notests ]] || check_installer
 log "done: $build/tallowmere-$(version)-windows-x64.zip, $build/tallowmere-$(version)-setup-x64.exe"

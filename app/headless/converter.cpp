@@ -55,7 +55,10 @@ constexpr int kPollMs = 20;
 
 // The first lines of an error output, each cut to a readable length, marked when cut.
 QString firstLines(const QString& text, bool cutShort) {
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // A converter built for Windows ends its lines with CR LF.
+    QString unified = text;
+    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringList lines = unified.split(QLatin1Char('\n'));
     QStringList kept;
     for (const QString& line : lines) {
         if (kept.size() == ConverterRunner::kErrorLines) {

@@ -22,7 +22,9 @@ std::unique_ptr<QSettings> openSettings() {
     // A copy run from a stick keeps everything beside itself.
     const QString portable = portableSettingsPath(QCoreApplication::applicationDirPath());
     if (!portable.isEmpty()) return std::make_unique<QSettings>(portable, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QStringLiteral("Kestrelmoor"), QStringLiteral("Tallowmere"));
+    // The default format is the native one unless a caller (the tests) chose files.
+    return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("Kestrelmoor"),
+                                       QStringLiteral("Tallowmere"));
 }
 
 QStringList recentFiles() {

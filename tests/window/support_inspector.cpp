@@ -100,7 +100,7 @@ Bytes standinArt(const QImage& image) {
     return out;
 }
 
-QString standinConverterPath() { return QStringLiteral(TALLOW_BIN_DIR "/limnconv-standin"); }
+QString standinConverterPath() { return QStringLiteral(TALLOW_BIN_DIR "/limnconv-standin" TALLOW_EXE_SUFFIX); }
 
 QStringList fileLines(const QString& path) {
     QFile file(path);

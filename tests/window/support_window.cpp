@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QStandardPaths>
@@ -22,9 +23,12 @@ using namespace tallow::fixture;
 
 namespace {
 
-// Every test program keeps its settings in a folder of its own, never in the user's.
+// Every test program keeps its settings in a folder of its own, never in the user's. The
+// settings are files there on every system: on Windows the native store is the registry,
+// which no path setting moves.
 void isolateSettings() {
     QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
     static QTemporaryDir folder;
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
@@ -45,7 +49,7 @@ void ScriptedWindowTest::setUpWindow() {
 }
 
 QString ScriptedWindowTest::pathOf(const QString& name) const {
-    return QString::fromStdString(dir_->file(name.toStdString()));
+    return QDir::fromNativeSeparators(QString::fromStdString(dir_->file(name.toStdString())));
 }
 
 QString ScriptedWindowTest::open(const FileBuilder& file, const QString& name) {
@@ -124,7 +128,9 @@ void selectRecord(MainWindow& window, int index) {
 QString statusMessage(MainWindow& window) { return window.statusBar()->currentMessage(); }
 
 QString writeDatabase(const TempDir& dir, const QString& name, const FileBuilder& file) {
-    return QString::fromStdString(file.writeTo(dir.path() / name.toStdString()));
+    const std::filesystem::path target = dir.path() / pathOf(name.toStdString());
+    file.writeTo(target);
+    return QDir::fromNativeSeparators(QString::fromStdString(utf8Of(target)));
 }
 
 FileBuilder sampleFile() {

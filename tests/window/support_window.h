@@ -41,6 +41,15 @@ QString writeDatabase(const fixture::TempDir& dir, const QString& name, const fi
 // A small database with one record of each type, plus coded, deleted and moved records.
 fixture::FileBuilder sampleFile();
 
+// `name` where file names may hold '<' and '>'; on Windows, which forbids them, the same name
+// with those written as entities, which markup would show differently too.
+inline QString nameThatLooksLikeMarkup(QString name) {
+#ifdef Q_OS_WIN
+    name.replace(QLatin1Char('<'), QLatin1String("&lt;")).replace(QLatin1Char('>'), QLatin1String("&gt;"));
+#endif
+    return name;
+}
+
 // Forgets every remembered setting. Test programs keep their settings in a temporary folder
 // of their own (set up when the application object is made), never in the user's.
 void clearSettings();

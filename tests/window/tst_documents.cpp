@@ -537,6 +537,9 @@ private slots:
     // A database whose name is not UTF-8 opens, shows its name readably, and saves back to
     // itself, not to a look-alike name.
     void nameThatIsNotUtf8() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps names in UTF-16: no name there is bytes that are not UTF-8");
+#endif
         const std::string raw = dir_->file("old\xe9.idx");
         smallFile().writeTo(raw);
         const QString path = fileNameFromBytes(raw);

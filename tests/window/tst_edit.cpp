@@ -18,9 +18,11 @@
 #include <QTableView>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -58,6 +60,7 @@ FileBuilder twelveRecords() {
     return file;
 }
 
+#ifndef Q_OS_WIN
 // Opens the writing end of a FIFO once, after ten seconds, unless stopped before: a reader
 // that waits on the pipe then sees its end, so a test that would hang fails instead.
 class PipeWatchdog {
@@ -93,6 +96,7 @@ private:
     bool fired_ = false;
     std::thread thread_;
 };
+#endif
 
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
@@ -458,11 +462,16 @@ private slots:
         open(threeRecords());
         const QString path = chosen.startsWith(QLatin1Char('/')) ? chosen : pathOf(chosen);
         if (chosen == QLatin1String("folder")) QVERIFY(QDir().mkdir(path));
+#ifdef Q_OS_WIN
+        if (chosen == QLatin1String("pipe") || chosen.startsWith(QLatin1Char('/')))
+            QSKIP("a FIFO and /dev/zero are POSIX special files; Windows has no such names");
+#else
         std::optional<PipeWatchdog> watchdog;
         if (chosen == QLatin1String("pipe")) {
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
             watchdog.emplace(path);
         }
+#endif
         if (chosen == QLatin1String("huge.bin")) {  // sparse: refused by its size, never read
             QFile huge(path);
             QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -476,7 +485,9 @@ private slots:
         else
             run(kReplace, {"openFileName=" + path, "warning"});
 
+#ifndef Q_OS_WIN
         if (watchdog) QVERIFY2(!watchdog->stop(), "the window waited on a pipe with no writer");
+#endif
         const Prompt box = prompter_->prompts.last();
         QCOMPARE(box.title, command == QLatin1String("add") ? QStringLiteral("Add record") : QStringLiteral("Replace data"));
         QCOMPARE(box.text, QStringLiteral("Cannot read %1:\n%2").arg(path, reason));
@@ -491,6 +502,9 @@ private slots:
         QTest::newRow("replace") << "replace";
     }
     void dataFileNamedInBytesThatAreNotUtf8() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps names in UTF-16: no name there is bytes that are not UTF-8");
+#endif
         QFETCH(QString, command);
         open(threeRecords());
         const QByteArray name = fileNameBytes(pathOf(QStringLiteral("data"))) + QByteArray("\xff\xfe.bin");
@@ -712,7 +726,13 @@ private slots:
         const QString out = pathOf("nowhere/out.idx");
         run(kExportRange, {"integer=0", "integer=11", "saveFileName=" + out, "critical"});
         QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Export records"));
+#ifdef Q_OS_WIN
+        // The reason is in the system's own words there, which vary with its language.
+        const QString text = prompter_->prompts.last().text;
+        QVERIFY2(text.startsWith("Could not write " + out + "\n") && !text.endsWith(QLatin1Char('\n')), qPrintable(text));
+#else
         QCOMPARE(prompter_->prompts.last().text, "Could not write " + out + "\nNo such file or directory");
+#endif
         QVERIFY(!QFileInfo::exists(out));
         QCOMPARE(statusMessage(*window_), QString());
     }

@@ -26,6 +26,9 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/reader.h"
 #include "core/vocabulary.h"
 #include "core/writer.h"
@@ -46,7 +49,7 @@ const QString kExportSqlite = QStringLiteral("Export as SQ&Lite...");
 const QString kPackFolder = QStringLiteral("&Pack folder...");
 const QString kConverted = QStringLiteral("Files other programs open (pictures as PNG, texts as UTF-8)");
 const QString kOriginalBytes = QStringLiteral("Original bytes (for editing and packing back)");
-const QString kStandIn = QStringLiteral(TALLOW_BIN_DIR "/limnconv-standin");
+const QString kStandIn = QStringLiteral(TALLOW_BIN_DIR "/limnconv-standin" TALLOW_EXE_SUFFIX);
 
 QStringList entriesOf(const QString& dir) {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -102,7 +105,7 @@ private slots:
 
         const Prompt ask = prompter_->prompts.first();
         QCOMPARE(ask.title, QStringLiteral("Extract records into folder"));
-        QCOMPARE(ask.dir, QDir(dir_->path().c_str()).absolutePath());
+        QCOMPARE(ask.dir, QDir(QString::fromStdString(utf8Of(dir_->path()))).absolutePath());
         QCOMPARE(entriesOf(out), (QStringList{"0-0x0000002a.txt", "5-0x00000009.txt", "manifest.csv", "manifest.json"}));
         QCOMPARE(editing::fileContent(out + QStringLiteral("/5-0x00000009.txt")), QByteArray("Secret Phrase"));
         QCOMPARE(manifestFiles(out), (QStringList{"0-0x0000002a.txt", "5-0x00000009.txt"}));
@@ -155,7 +158,12 @@ private slots:
         trigger(window_.get(), kExtract);
         const Prompt critical = prompter_->ofKind(QStringLiteral("critical")).first();
         QCOMPARE(critical.title, QStringLiteral("Extract records"));
-        QCOMPARE(critical.text, QStringLiteral("Could not create %1/sub: Not a directory").arg(blocked));
+#ifdef Q_OS_WIN
+        const int reason = ENOENT;  // Windows says a path through a file is not there
+#else
+        const int reason = ENOTDIR;
+#endif
+        QCOMPARE(critical.text, QStringLiteral("Could not create %1/sub: %2").arg(blocked, QString::fromLocal8Bit(std::strerror(reason))));
         QCOMPARE(entriesOf(pathOf(QString())), (QStringList{"main.idx", "plain"}));
     }
 
@@ -165,7 +173,10 @@ private slots:
         // Pictures the converter never finishes: each takes the time limit, so the dialog shows.
         const unsigned workers = std::max(1u, std::min(64u, std::thread::hardware_concurrency()));
         FileBuilder file;
-        for (unsigned i = 0; i < workers * 3; ++i) file.record(rec(0x500 + i, 'p', bytesOf("JGHANG")));
+        // Rounds enough that Cancel lands before the last, on a busy machine (or under an
+        // emulator, where each converter is slow to start) too.
+        const unsigned records = workers * 6;
+        for (unsigned i = 0; i < records; ++i) file.record(rec(0x500 + i, 'p', bytesOf("JGHANG")));
         open(file);
         const QString out = pathOf(QStringLiteral("out"));
         prompter_->path(QStringLiteral("existingDirectory"), out);
@@ -180,7 +191,7 @@ private slots:
                 if (dialog != nullptr && dialog->isVisible() && !sawDialog) {
                     sawDialog = true;
                     QCOMPARE(dialog->windowTitle(), QStringLiteral("Extract records"));
-                    QCOMPARE(dialog->labelText(), QStringLiteral("Extracting %1 records...").arg(workers * 3));
+                    QCOMPARE(dialog->labelText(), QStringLiteral("Extracting %1 records...").arg(records));
                     QPushButton* cancel = dialog->findChild<QPushButton*>();
                     QVERIFY(cancel != nullptr);
                     QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
@@ -197,7 +208,7 @@ private slots:
         QVERIFY(sawDialog);
         QVERIFY2(clock.elapsed() < 60000, "the extraction did not stop after Cancel");
         const QStringList listed = manifestFiles(out);
-        QVERIFY(listed.size() < static_cast<qsizetype>(workers * 3));
+        QVERIFY(listed.size() < static_cast<qsizetype>(records));
         QStringList expected = listed;
         expected << QStringLiteral("manifest.csv") << QStringLiteral("manifest.json");
         expected.sort();
@@ -205,7 +216,7 @@ private slots:
         for (const QString& name : listed) QCOMPARE(editing::fileContent(out + '/' + name), QByteArray("JGHANG"));
         QCOMPARE(statusMessage(*window_), QStringLiteral("Extraction cancelled: %1 of %2 records written to %3")
                                               .arg(listed.size())
-                                              .arg(workers * 3)
+                                              .arg(records)
                                               .arg(QDir::toNativeSeparators(out)));
     }
 

@@ -333,11 +333,22 @@ private slots:
         QVERIFY(QDir::setCurrent(saved));
         QCOMPARE(recentFiles(), QStringList{QDir::cleanPath(path)});
 
+#ifdef Q_OS_WIN
+        // Without privileges Windows makes no symbolic links (QFile::link makes a shortcut): a
+        // copy is the entry whose file goes.
+        const QString link = pathOf(QStringLiteral("sub/copy.idx"));
+        QVERIFY(QFile::copy(path, link));
+        w().openDatabase(link);
+        QCOMPARE(recentFiles(), (QStringList{link, QDir::cleanPath(path)}));
+        const QStringList left{QDir::cleanPath(path)};
+#else
         // A link opens under its own name (its notes are beside it), and is the same file.
         const QString link = pathOf(QStringLiteral("sub/link.idx"));
         QVERIFY(QFile::link(path, link));
         w().openDatabase(link);
         QCOMPARE(recentFiles(), QStringList{link});
+        const QStringList left;
+#endif
 
         // An entry whose file is gone is removed once the user is told.
         QVERIFY(QFile::remove(link));
@@ -345,7 +356,7 @@ private slots:
         prompter().button("warning", QMessageBox::Ok);
         entry->trigger();
         QCOMPARE(prompter().prompts.last().title, QStringLiteral("Open failed"));
-        QCOMPARE(recentFiles(), QStringList());
+        QCOMPARE(recentFiles(), left);
     }
 
     // Data dialogs start in the database's folder, then in the one last used for data files.

@@ -457,7 +457,13 @@ private slots:
         const QString out = pathOf("nowhere/out40.idx");
         run(kSaveAs40, {"item=" + kKeepEverything, "saveFileName=" + out, "critical"});
         QCOMPARE(prompter_->prompts.last().title, QStringLiteral("Save As AOL 4.0"));
+#ifdef Q_OS_WIN
+        // The reason is in the system's own words there, which vary with its language.
+        const QString text = prompter_->prompts.last().text;
+        QVERIFY2(text.startsWith("Could not write " + out + "\n") && !text.endsWith(QLatin1Char('\n')), qPrintable(text));
+#else
         QCOMPARE(prompter_->prompts.last().text, "Could not write " + out + "\nNo such file or directory");
+#endif
         QVERIFY(prompter_->ofKind(QStringLiteral("report")).isEmpty());
         QCOMPARE(statusMessage(*window_), QString());
         QVERIFY(stateOf(*window_) == before);

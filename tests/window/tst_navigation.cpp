@@ -152,7 +152,8 @@ private slots:
     }
 
     void readerIssues() {
-        const QString path = writeDatabase(*dir_, "<i>damaged.idx", damagedFile());
+        const QString name = nameThatLooksLikeMarkup(QStringLiteral("<i>damaged.idx"));
+        const QString path = writeDatabase(*dir_, name, damagedFile());
         w().openDatabase(path);
         const Database& db = w().database();
         QCOMPARE(db.issues.size(), 2u);
@@ -162,7 +163,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
         QCOMPARE(dialog->summaryLabel()->textFormat(), Qt::PlainText);
-        QVERIFY(dialog->summaryLabel()->text().contains(QStringLiteral("2 issue(s) in <i>damaged.idx")));
+        QVERIFY(dialog->summaryLabel()->text().contains(QStringLiteral("2 issue(s) in ") + name));
         QAbstractItemModel* list = dialog->issueView()->model();
         QCOMPARE(list->rowCount(), 2);
         for (int row = 0; row < 2; ++row) {

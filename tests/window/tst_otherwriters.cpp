@@ -12,6 +12,7 @@
 #include "support_window.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -27,8 +28,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 using namespace tallow;
 using namespace tallow::testing;
@@ -79,8 +82,16 @@ void writeAsAnotherProgram(const QString& path, const FileBuilder& file, Writer 
     case Writer::CopyProcess:
     case Writer::MoveProcess: {
         file.writeTo(prepared);
+#ifdef Q_OS_WIN
+        const QString command = writer == Writer::CopyProcess ? QStringLiteral("copy") : QStringLiteral("move");
+        QCOMPARE(QProcess::execute(QStringLiteral("cmd"), {QStringLiteral("/c"), command, QStringLiteral("/y"),
+                                                          QDir::toNativeSeparators(path + QStringLiteral(".incoming")),
+                                                          QDir::toNativeSeparators(path)}),
+                 0);
+#else
         const QString program = writer == Writer::CopyProcess ? QStringLiteral("cp") : QStringLiteral("mv");
         QCOMPARE(QProcess::execute(program, {QString::fromStdString(prepared.string()), path}), 0);
+#endif
         return;
     }
     }
@@ -103,6 +114,7 @@ QPushButton* barButton(const MainWindow& window, const char* name) {
     return window.changedOnDiskBar()->findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
+#ifndef Q_OS_WIN
 // A soft file-size limit for this process (SIGXFSZ ignored, so a write past it fails with
 // "File too large"), as a full disk would stop a write.
 class FileSizeLimit {
@@ -129,6 +141,7 @@ private:
     void (*previous_)(int) = SIG_DFL;
     bool active_ = false;
 };
+#endif
 
 }  // namespace
 
@@ -369,6 +382,9 @@ private slots:
         QTest::newRow("Save As") << true;
     }
     void aSidecarThatCannotBeWrittenIsReported() {
+#ifdef Q_OS_WIN
+        QSKIP("the write is stopped part-way by a process file-size limit, which only POSIX has");
+#else
         QFETCH(bool, saveAs);
         const QString longNote(3000, QLatin1Char('n'));
         const QString path = pathOf(QStringLiteral("doc.idx"));
@@ -410,6 +426,7 @@ private slots:
         trigger(&w(), "Record &note...");
         QCOMPARE(readFileBytes(sidecar.toStdString()),
                  bytesOf("0000002a\tshort\n0000002b\t" + longNote.toStdString() + "\n"));
+#endif
     }
 
     // --- After a save the window shows the file as written ---

@@ -5,6 +5,8 @@
 #include "app/window/prompter.h"
 #include "support_window.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <QAccessible>
 #include <QAbstractSpinBox>
@@ -180,7 +182,8 @@ private slots:
             QCOMPARE(box->parentWidget(), &window);
             clickButton(box, QMessageBox::Ok);
         });
-        const QString missing = QString::fromStdString(dir_.file("<b>missing</b>.idx"));
+        const QString missing = QDir::fromNativeSeparators(QString::fromStdString(
+            dir_.file(nameThatLooksLikeMarkup(QStringLiteral("<b>missing</b>.idx")).toStdString())));
         window.openDatabase(missing);
         QVERIFY(answer.answered());
         QCOMPARE(title, QStringLiteral("Open failed"));
@@ -335,6 +338,9 @@ private slots:
     }
 
     void saveAsFileDialog() {
+#ifdef Q_OS_WIN
+        QSKIP("on Windows the file dialog is the system's own, with no Qt widgets to fill in");
+#endif
         MainWindow window;
         window.show();
         const QString path = writeDatabase(dir_, "s.idx", FileBuilder().record(rec(1, 't', "a")));

@@ -14,7 +14,9 @@
 
 #include <filesystem>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 using namespace tallow;
 using namespace tallow::testing;
@@ -37,7 +39,7 @@ FileBuilder documentFile() {
 
 QStringList namesIn(const fs::path& dir) {
     QStringList names;
-    for (const auto& entry : fs::directory_iterator(dir)) names << QString::fromStdString(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir)) names << QString::fromStdString(utf8Of(entry.path().filename()));
     names.sort();
     return names;
 }
@@ -186,14 +188,19 @@ private slots:
         QVERIFY(readFileBytes(dir_->path() / kept.first().toStdString()) == ownNotes);
     }
 
+    // A target that is no regular file: a FIFO where there are FIFOs, else a folder.
     void aFailedWriteSaysWhy() {
         openDocument();
-        const QString fifo = QString::fromStdString((dir_->path() / "pipe.idx").string());
-        QCOMPARE(::mkfifo(fifo.toUtf8().constData(), 0644), 0);
-        runCommand(ExportRange, fifo);
+        const QString target = pathOf(QStringLiteral("pipe.idx"));
+#ifdef Q_OS_WIN
+        QVERIFY(QDir().mkdir(target));
+#else
+        QCOMPARE(::mkfifo(target.toUtf8().constData(), 0644), 0);
+#endif
+        runCommand(ExportRange, target);
         const QList<Prompt> criticals = prompter_->ofKind(QStringLiteral("critical"));
         QCOMPARE(criticals.size(), 1);
-        QCOMPARE(criticals.first().text, QStringLiteral("Could not write ") + fifo + QStringLiteral("\nnot a regular file"));
+        QCOMPARE(criticals.first().text, QStringLiteral("Could not write ") + target + QStringLiteral("\nnot a regular file"));
     }
 
     void twoWindowsKeepEachOthersNotes() {

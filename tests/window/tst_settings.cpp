@@ -92,7 +92,9 @@ private slots:
         QStringList texts;
         for (QAction* action : window->recentMenu()->actions())
             if (!action->isSeparator()) texts << action->text();
-        QCOMPARE(texts, (QStringList{"&1 " + a, "&2 " + QString(b).replace("&", "&&"), "&Clear list"}));
+        // The menu shows the system's own separators.
+        QCOMPARE(texts, (QStringList{"&1 " + QDir::toNativeSeparators(a),
+                                     "&2 " + QDir::toNativeSeparators(b).replace("&", "&&"), "&Clear list"}));
 
         // Choosing one asks about unsaved edits first; Cancel keeps the document.
         WindowTestAccess::deleteRecord(w(), 0);
@@ -110,13 +112,15 @@ private slots:
     }
 
     void recentListIsBounded() {
-        for (int i = 0; i < kMaxRecentFiles + 3; ++i) addRecentFile(QStringLiteral("/x/%1.idx").arg(i));
-        addRecentFile(QStringLiteral("/x/5.idx"));
+        // Absolute names of files that need not exist ("/x" is relative to the drive on Windows).
+        const auto name = [](int i) { return QDir::rootPath() + QStringLiteral("x/%1.idx").arg(i); };
+        for (int i = 0; i < kMaxRecentFiles + 3; ++i) addRecentFile(name(i));
+        addRecentFile(name(5));
         const QStringList files = recentFiles();
         QCOMPARE(files.size(), kMaxRecentFiles);
-        QCOMPARE(files.first(), QStringLiteral("/x/5.idx"));
-        QCOMPARE(files.count(QStringLiteral("/x/5.idx")), 1);
-        QCOMPARE(files.at(1), QStringLiteral("/x/12.idx"));
+        QCOMPARE(files.first(), name(5));
+        QCOMPARE(files.count(name(5)), 1);
+        QCOMPARE(files.at(1), name(12));
     }
 
     void openStartsInTheLastFolder() {

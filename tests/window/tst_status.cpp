@@ -131,7 +131,8 @@ private slots:
 
     void statusLine() {
         MainWindow window(nullptr, &prompter_);
-        const QString path = writeDatabase(dir_, "<b>odd %2 name.idx",
+        const QString name = nameThatLooksLikeMarkup(QStringLiteral("<b>odd %2 name.idx"));
+        const QString path = writeDatabase(dir_, name,
                                            FileBuilder()
                                                .record(rec(1, 't', "one"))
                                                .record(rec(2, 'a', bytesOf({0x61})))
@@ -143,7 +144,7 @@ private slots:
         QVERIFY(!db.issues.empty());
         const EraVerdict era = classifyEra(db);
         // The file name is shown as it is, even where it looks like a %2 argument marker or markup.
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("<b>odd %2 name.idx  |  3 records  |  ") +
+        QCOMPARE(window.statusLabel()->text(), name + QStringLiteral("  |  3 records  |  ") +
                                                    QString::fromStdString(era.label) + QStringLiteral("  |  ") +
                                                    QString::number(db.issues.size()) + QStringLiteral(" issue(s)"));
         QLabel literal;
