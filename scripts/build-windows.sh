@@ -32,7 +32,7 @@ log() { printf '== %s: %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 packages=(
   g++-mingw-w64-x86-64-posix wine wine64 nsis zip
   cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgtest-dev
-  tcl xvfb xauth x11-utils imagemagick
+  tcl xvfb xauth x11-utils imagemagick qt6-translations-l10n
 )
 install_packages() {
   local missing=() p status
@@ -320,7 +320,7 @@ package() {
   mkdir -p "$stage/platforms" "$stage/imageformats" "$stage/styles" "$stage/data" "$stage/licenses" \
     "$stage/translations"
   cp "$build/bin/tallowmere.exe" "$build/bin/tallowmere-cli.exe" "$stage/"
-  # The window's German and French texts, where it looks for them beside the program.
+  # The window's German and French texts, and Qt's own for the same languages.
   cp "$build/bin/translations/"*.qm "$stage/translations/"
   cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
   gcc_dir=$(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)")

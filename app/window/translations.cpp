@@ -43,11 +43,13 @@ QString installTranslations(QCoreApplication& app) {
         if (!loaded) loaded = own->load(kPrefix + language, folder);
     if (!loaded) return QString();
     QCoreApplication::installTranslator(own.release());
-    // Qt's own texts may be missing (a system without Qt's translations): ours still apply.
+    // Qt's own texts: where Qt keeps them, else beside ours (a program carried with its own Qt,
+    // as on Windows). They may be missing altogether: ours still apply.
     auto qt = std::make_unique<QTranslator>(&app);
-    if (qt->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt.release());
+    bool qtLoaded = false;
+    for (const QString& folder : QStringList{QLibraryInfo::path(QLibraryInfo::TranslationsPath)} + folders)
+        if (!qtLoaded) qtLoaded = qt->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"), folder);
+    if (qtLoaded) QCoreApplication::installTranslator(qt.release());
     return language;
 }
 

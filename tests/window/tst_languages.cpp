@@ -86,9 +86,6 @@ private slots:
     void startsInTheUsersLanguage() {
         QCOMPARE(g_startLanguage, QStringLiteral("de"));
         QCOMPARE(w().menuBar()->actions().first()->text(), QStringLiteral("&Datei"));
-#ifdef Q_OS_WIN
-        QSKIP("the Windows build of Qt has no translations of Qt's own texts (qtbase_de.qm) yet");
-#endif
         // Qt's own texts match: the standard buttons of every dialog.
         QDialogButtonBox buttons(QDialogButtonBox::Save | QDialogButtonBox::Discard | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
