@@ -58,8 +58,12 @@ struct Candidate {
 }  // namespace
 
 void prepareImageFormats() {
-    QImageReader::supportedImageFormats();
-    QImageWriter::supportedImageFormats();
+    static const bool looked = [] {
+        QImageReader::supportedImageFormats();
+        QImageWriter::supportedImageFormats();
+        return true;
+    }();
+    (void)looked;
 }
 
 namespace {

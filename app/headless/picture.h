@@ -32,7 +32,7 @@ struct PictureResult {
 
 inline const QString kNotAPictureText = QStringLiteral("(not a picture record)");
 
-// Looks up the image formats once, on the calling thread. Call it before pictures are read or
+// Looks up the image formats, once per process, on the calling thread. Call it before pictures are read or
 // written on helper threads: the first lookup lists the plug-in folders through wildcard
 // patterns, and a regular expression used on a helper thread leaves per-thread memory whose
 // release at that thread's end crashes the program in the MinGW runtime on Windows.

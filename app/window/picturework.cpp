@@ -60,6 +60,8 @@ void PictureWork::start(std::uint8_t typeLetter, QByteArray payload) {
     deadline_->start(budget + kGraceMs);
 
     // A thread of its own per picture: a picture that takes long to decode cannot hold up the next.
+    // The image formats are looked up here first, never first on such a thread (see there why).
+    prepareImageFormats();
     auto work = [link = link_, runner = runner_, cancelled, job, typeLetter, payload = std::move(payload), budget] {
         if (cancelled->load()) return;
         const ByteView bytes(reinterpret_cast<const std::uint8_t*>(payload.constData()),
