@@ -118,15 +118,18 @@ void BM_OpenToFirstRow(benchmark::State& state) {
 }
 
 // Types into the filter box, alternating between two texts as typing and deleting one
-// letter would, and times each keystroke until the table has followed. `sortColumn` -1
-// leaves the table in file order. The first keystroke to each text looks through the
+// letter would, and times each keystroke until the table has followed. `sortColumn`
+// kAsOpened leaves the table sorted as it opens (by index, which is file order); -1 takes
+// the sort away (View > Sort, file order). The first keystroke to each text looks through the
 // records; later ones come back to rows found before: `newTextMs` and `againMs` show each
 // kind apart. `stallMs`: the longest the window's thread served no event in any keystroke.
-void filterKeystrokes(benchmark::State& state, const QString& first, const QString& second, int sortColumn = -1) {
+constexpr int kAsOpened = -2;
+void filterKeystrokes(benchmark::State& state, const QString& first, const QString& second,
+                      int sortColumn = kAsOpened) {
     tallow::MainWindow window;
     window.show();
     window.openDatabase(QString::fromStdString(databasePath()));
-    if (sortColumn >= 0) window.sortProxy()->sort(sortColumn, Qt::DescendingOrder);
+    if (sortColumn != kAsOpened) window.sortProxy()->sort(sortColumn, Qt::DescendingOrder);
     settle();
     const QString texts[2] = {first, second};
     int i = 0;
@@ -182,6 +185,11 @@ void BM_FilterKeystroke(benchmark::State& state) {
 // Texts that match (nearly) every row.
 void BM_FilterKeystrokeMatchingMany(benchmark::State& state) {
     filterKeystrokes(state, QStringLiteral("ab"), QStringLiteral("a"));
+}
+
+// The same with no sort at all: the rows come back in file order.
+void BM_FilterKeystrokeMatchingManyUnsorted(benchmark::State& state) {
+    filterKeystrokes(state, QStringLiteral("ab"), QStringLiteral("a"), -1);
 }
 
 // The same with the table sorted by type, so that every reset re-sorts all rows.
@@ -454,6 +462,7 @@ BENCHMARK(BM_OpenToFirstRow)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_TableShowsDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeMatchingMany)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FilterKeystrokeMatchingManyUnsorted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeSortedByType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FilterKeystrokeTypingWord)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 

@@ -127,12 +127,10 @@ bool RecordSortProxy::placeFilteredRows() {
     if (change == nullptr || !canonical_ || change->rowsBefore != rowsId_ || change->before == nullptr ||
         change->before->size() != toSource_.size())
         return false;
-    const std::vector<int>& before = *change->before;
     const std::vector<int>& after = records_->rowRecords();
     const std::size_t count = after.size();
     const std::uint64_t next = records_->rowsId();
     const int column = sortColumn();
-    const bool sorted = column >= 0 && column < columns_;
 
     std::vector<int> placed;
     const auto known = std::find_if(orders_.begin(), orders_.end(),
@@ -141,84 +139,141 @@ bool RecordSortProxy::placeFilteredRows() {
         placed = std::move(known->order);
         orders_.erase(known);
     } else if (takePreparedOrder(next, count, placed)) {
-    } else if (!sorted) {
+    } else if (column < 0 || column >= columns_) {
         placed.resize(count);
         std::iota(placed.begin(), placed.end(), 0);
-    } else {
-        // Each row before paired with its row after (both lists ascend by record), and
-        // the rows that come.
-        std::vector<int> rowAfter(before.size(), -1);
-        std::vector<int> added;
-        for (std::size_t a = 0, b = 0; a < count; ++a) {
-            while (b < before.size() && before[b] < after[a]) ++b;
-            if (b < before.size() && before[b] == after[a]) rowAfter[b++] = static_cast<int>(a);
-            else if (added.push_back(static_cast<int>(a)); added.size() > count / 64 + 64) return false;  // many: sort
-        }
-        // Each row that comes is looked for among those that stay: worth it while that
-        // costs less than a pass over all rows.
-        const double searches =
-            static_cast<double>(added.size()) * std::log2(static_cast<double>(count - added.size()) + 2);
-        if (searches > static_cast<double>(count) / 8) return false;
-        // Keys do not change with the filter: the rows that stay are still in order, ties
-        // among them in source order, and both stay so in the new numbering.
-        placed.reserve(count);
-        for (int row : toSource_)
-            if (const int to = rowAfter[static_cast<std::size_t>(row)]; to >= 0) placed.push_back(to);
-        if (!added.empty()) {
-            const auto placedBefore = [this](int a, int b) { return rowLess(a, b) || (!rowLess(b, a) && a < b); };
-            std::stable_sort(added.begin(), added.end(), [this](int a, int b) { return rowLess(a, b); });
-            std::vector<int> merged;
-            merged.reserve(count);
-            auto from = placed.cbegin();
-            for (int row : added) {
-                const auto at = std::lower_bound(from, placed.cend(), row, placedBefore);
-                merged.insert(merged.end(), from, at);
-                merged.push_back(row);
-                from = at;
-            }
-            merged.insert(merged.end(), from, placed.cend());
-            placed.swap(merged);
-        }
+    } else if (sortsFewerAfresh(count, change->before->size())) {
+        // A sort from source order is the order sought.
+        placed.resize(count);
+        std::iota(placed.begin(), placed.end(), 0);
+        sortSourceRows(placed);
+    } else if (!placeAmong(*change->before, after, toSource_, placed, column, sortOrder(), sortCaseSensitivity())) {
+        return false;
     }
     if (next != rowsId_) rememberOrder(rowsId_, std::move(toSource_));
     toSource_ = std::move(placed);
     return true;
 }
 
+bool RecordSortProxy::sortsFewerAfresh(std::size_t coming, std::size_t shown) const {
+    // Sorting the model's own keys in bulk costs a few passes over the rows sorted; placing
+    // them, a pass over every row shown. Through the keys one by one, sorting costs far more.
+    return records_ != nullptr && sortRole() == RecordTableModel::SortRole && !isSortLocaleAware() &&
+           coming <= shown / 4;
+}
+
+bool RecordSortProxy::placeAmong(const std::vector<int>& before, const std::vector<int>& after,
+                                 const std::vector<int>& order, std::vector<int>& placed, int column,
+                                 Qt::SortOrder sortOrder, Qt::CaseSensitivity cs) const {
+    const std::size_t count = after.size();
+    // The model's own keys of the rows `after` stands for; otherwise the rows must be the model's.
+    const bool bulk = records_ != nullptr && sortRole() == RecordTableModel::SortRole && !isSortLocaleAware();
+    const auto less = [&](int left, int right) {
+        if (sortOrder == Qt::DescendingOrder) std::swap(left, right);
+        if (bulk) return records_->sortKeyLess(left, right, column, cs, &after);
+        const QAbstractItemModel* source = sourceModel();
+        return lessThan(source->index(left, column), source->index(right, column));
+    };
+    // Each row before paired with its row after (both lists ascend by record), and the rows
+    // that come.
+    std::vector<int> rowAfter(before.size(), -1);
+    std::vector<int> added;
+    for (std::size_t a = 0, b = 0; a < count; ++a) {
+        while (b < before.size() && before[b] < after[a]) ++b;
+        if (b < before.size() && before[b] == after[a]) rowAfter[b++] = static_cast<int>(a);
+        else if (added.push_back(static_cast<int>(a)); added.size() > count / 64 + 64) return false;  // many: sort
+    }
+    // Each row that comes is looked for among those that stay: worth it while that costs
+    // less than a pass over all rows.
+    const double searches =
+        static_cast<double>(added.size()) * std::log2(static_cast<double>(count - added.size()) + 2);
+    if (searches > static_cast<double>(count) / 8) return false;
+    // Keys do not change with the filter: the rows that stay are still in order, ties among
+    // them in source order, and both stay so in the new numbering.
+    placed.clear();
+    placed.reserve(count);
+    for (int row : order)
+        if (const int to = rowAfter[static_cast<std::size_t>(row)]; to >= 0) placed.push_back(to);
+    if (!added.empty()) {
+        const auto placedBefore = [&less](int a, int b) { return less(a, b) || (!less(b, a) && a < b); };
+        std::stable_sort(added.begin(), added.end(), less);
+        std::vector<int> merged;
+        merged.reserve(count);
+        auto from = placed.cbegin();
+        for (int row : added) {
+            const auto at = std::lower_bound(from, placed.cend(), row, placedBefore);
+            merged.insert(merged.end(), from, at);
+            merged.push_back(row);
+            from = at;
+        }
+        merged.insert(merged.end(), from, placed.cend());
+        placed.swap(merged);
+    }
+    return true;
+}
+
 void RecordSortProxy::prepareFilteredRows(const std::vector<int>& rows, std::uint64_t rowsId) {
     prepared_ = {};
+    if (!runLong_ || records_ == nullptr) return;
     const int column = sortColumn();
-    if (!runLong_ || rows.size() < longWorkRows_ || !canonical_ || records_ == nullptr || column < 0 ||
-        column >= columns_ || sortRole() != RecordTableModel::SortRole || isSortLocaleAware())
-        return;
+    const bool sorted = column >= 0 && column < columns_;
+    const std::vector<int>& shown = records_->rowRecords();
+    // In file order only numbering the coming rows is work; under a sort, also going
+    // through the rows shown for those that stay. Only the model's own keys are read off
+    // the window's thread, never its data().
+    if (!sorted ? rows.size() < longWorkRows_ : std::max(rows.size(), shown.size()) < longWorkRows_) return;
+    // Few rows out of many are sorted afresh, in the reset when they are fewer than that.
+    if (sorted && rows.size() < longWorkRows_ && sortsFewerAfresh(rows.size(), shown.size())) return;
+    if (sorted && (sortRole() != RecordTableModel::SortRole || isSortLocaleAware())) return;
     if (std::any_of(orders_.begin(), orders_.end(), [rowsId](const RememberedOrder& o) { return o.rowsId == rowsId; }))
         return;
-    // As placeFilteredRows will judge: few rows that come are placed among the rest.
-    const std::vector<int>& before = records_->rowRecords();
-    std::size_t added = 0;
-    for (std::size_t a = 0, b = 0; a < rows.size(); ++a) {
-        while (b < before.size() && before[b] < rows[a]) ++b;
-        if (b < before.size() && before[b] == rows[a]) ++b;
-        else ++added;
-    }
-    const double searches = static_cast<double>(added) * std::log2(static_cast<double>(rows.size() - added) + 2);
-    if (added <= rows.size() / 64 + 64 && searches <= static_cast<double>(rows.size()) / 8) return;
 
-    // Sorted from source order of the coming rows: what the reset would do. The order's
-    // memory is got by the work too: fresh pages for millions of rows cost a frame or more.
+    // What the reset would do, made ahead as long work, with every vector's memory got by
+    // the work: fresh pages for millions of rows cost the window's thread a frame or more.
     std::vector<int> order;
     const std::uint64_t changes = orderChanges_;
+    const std::uint64_t shownId = records_->rowsId();
     const Qt::SortOrder sortOrder = this->sortOrder();
     const Qt::CaseSensitivity cs = sortCaseSensitivity();
     const RecordTableModel* records = records_;
-    runLong_([&] {
+    const auto sortAfresh = [&] {
         order.resize(rows.size());
         std::iota(order.begin(), order.end(), 0);
         records->sortRows(order, column, sortOrder, cs, nullptr, &rows);
-    });
-    if (changes != orderChanges_ || column != sortColumn() || sortOrder != this->sortOrder() ||
-        cs != sortCaseSensitivity())
-        return;
+    };
+    const auto unchanged = [&] {
+        return changes == orderChanges_ && column == sortColumn() && sortOrder == this->sortOrder() &&
+               cs == sortCaseSensitivity() && records_ == records && records->rowsId() == shownId;
+    };
+    if (!sorted) {
+        runLong_([&] {
+            order.resize(rows.size());
+            std::iota(order.begin(), order.end(), 0);
+        });
+    } else if (canonical_ && shownId == rowsId_ && shown.size() == toSource_.size() &&
+               rows.size() <= shown.size() + rows.size() / 64 + 64 && !sortsFewerAfresh(rows.size(), shown.size())) {
+        // Few rows may come: placed among those shown, as placeFilteredRows would. The work
+        // reads copies of the rows and the order shown, made here, where they cannot change
+        // meanwhile.
+        std::vector<int> shownRows, shownOrder;
+        runLong_([&] {
+            shownRows.resize(shown.size());
+            shownOrder.resize(toSource_.size());
+        });
+        if (!unchanged()) return;
+        std::copy(shown.begin(), shown.end(), shownRows.begin());
+        std::copy(toSource_.begin(), toSource_.end(), shownOrder.begin());
+        runLong_([&] {
+            if (!placeAmong(shownRows, rows, shownOrder, order, column, sortOrder, cs)) sortAfresh();
+            // Their memory is given back here too.
+            std::vector<int>().swap(shownRows);
+            std::vector<int>().swap(shownOrder);
+        });
+    } else {
+        // Sorted from source order of the coming rows.
+        runLong_(sortAfresh);
+    }
+    if (!unchanged()) return;
     prepared_ = {rowsId, changes, column, sortOrder, cs, std::move(order)};
 }
 

@@ -100,8 +100,16 @@ private:
     // For a reset that only changed the model's filter: the new order from the present one,
     // without a sort of all rows. False when it must be sorted afresh.
     bool placeFilteredRows();
-    // Before a filter change resets the model: sorts the coming rows ahead, as long work,
-    // when they could not be placed among the present ones cheaply.
+    // The order of the rows `after` from the order `order` of the rows `before` (each the
+    // records of the rows, ascending) under the sort given, when few rows come: the rows
+    // that stay keep their places, the rows that come are placed among them. The same as
+    // sorting `after` afresh; false, `placed` unspecified, when that costs less.
+    // Whether `coming` rows are sorted afresh for less than placing them among `shown`.
+    bool sortsFewerAfresh(std::size_t coming, std::size_t shown) const;
+    bool placeAmong(const std::vector<int>& before, const std::vector<int>& after, const std::vector<int>& order,
+                    std::vector<int>& placed, int column, Qt::SortOrder sortOrder, Qt::CaseSensitivity cs) const;
+    // Before a filter change resets the model: makes the order of the coming rows ahead, as
+    // long work, when there are enough rows, coming or shown, for that.
     void prepareFilteredRows(const std::vector<int>& rows, std::uint64_t rowsId);
     // Before a reset to rows found afresh: sorts them ahead, as long work, when there are
     // enough of them for that.

@@ -102,9 +102,9 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-const Record* RecordTableModel::recordAtRow(int row) const {
-    if (db_ == nullptr || row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
-    const int index = rows_[static_cast<std::size_t>(row)];
+const Record* RecordTableModel::recordAtRow(const std::vector<int>& rows, int row) const {
+    if (db_ == nullptr || row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
+    const int index = rows[static_cast<std::size_t>(row)];
     if (index < 0 || static_cast<std::size_t>(index) >= db_->records.size()) return nullptr;
     return &db_->records[static_cast<std::size_t>(index)];
 }
@@ -115,12 +115,14 @@ const QString* RecordTableModel::noteFor(std::uint32_t gid) const {
     return it == notes_->end() ? nullptr : &it->second;
 }
 
-bool RecordTableModel::sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs) const {
-    const Record* a = recordAtRow(left);
-    const Record* b = recordAtRow(right);
+bool RecordTableModel::sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs,
+                                   const std::vector<int>* rows) const {
+    const std::vector<int>& listed = rows != nullptr ? *rows : rows_;
+    const Record* a = recordAtRow(listed, left);
+    const Record* b = recordAtRow(listed, right);
     if (a == nullptr || b == nullptr) return false;  // no key orders before no key
     switch (column) {
-    case ColIndex: return rows_[static_cast<std::size_t>(left)] < rows_[static_cast<std::size_t>(right)];
+    case ColIndex: return listed[static_cast<std::size_t>(left)] < listed[static_cast<std::size_t>(right)];
     case ColGid:
     case ColGidHex: return a->gid < b->gid;
     case ColType: {

@@ -86,7 +86,9 @@ public:
 
     // Whether row `left`'s sort key in `column` orders before row `right`'s: the same answer
     // as comparing the SortRole values the way QSortFilterProxyModel does, without QVariants.
-    bool sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs) const;
+    // `rows`, when given, stands for the model's rows (the database index of each, ascending).
+    bool sortKeyLess(int left, int right, int column, Qt::CaseSensitivity cs,
+                     const std::vector<int>* rows = nullptr) const;
     // Reorders `order` (model rows) stably by the sort keys of `column`, exactly as
     // std::stable_sort with sortKeyLess (reversed for descending) would, but in one pass of
     // key extraction and a radix sort of integer keys instead of a comparison per record pair.
@@ -119,7 +121,8 @@ private:
     // on they are found as long work first, the model left as it was meanwhile; should
     // anything reset the model while that runs, they are found once more from what is then.
     void rebuildRows();
-    const Record* recordAtRow(int row) const;
+    const Record* recordAtRow(int row) const { return recordAtRow(rows_, row); }
+    const Record* recordAtRow(const std::vector<int>& rows, int row) const;
     const QString* noteFor(std::uint32_t gid) const;
     // The rows of a filter: remembered from earlier, or looked for among the fewest rows
     // known to hold them all. `id` becomes the list's name.

@@ -8,6 +8,7 @@
 #include "app/window/recordtablemodel.h"
 #include "tests/support/fixture.h"
 
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTest>
 
@@ -21,13 +22,22 @@ using namespace tallow;
 using namespace tallow::fixture;
 
 namespace {
-// Data rows for a test that runs once per sort: file order (-1) and every column, each way.
-void everyColumnBothWays() {
+// Data rows for a test that runs once per sort: file order (-1) and every column, each way;
+// with `longWork`, each also with the work done at once and as long work.
+void everyColumnBothWays(bool longWork = false) {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("order");
+    if (longWork) QTest::addColumn<bool>("longWork");
     for (int column = -1; column < RecordTableModel::ColumnCount; ++column)
-        for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)})
-            QTest::addRow("col%d-%s", column + 1, order == Qt::AscendingOrder ? "asc" : "desc") << column << order;
+        for (int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)}) {
+            const char* way = order == Qt::AscendingOrder ? "asc" : "desc";
+            if (!longWork) {
+                QTest::addRow("col%d-%s", column + 1, way) << column << order;
+                continue;
+            }
+            QTest::addRow("col%d-%s", column + 1, way) << column << order << false;
+            QTest::addRow("col%d-%s-long", column + 1, way) << column << order << true;
+        }
 }
 }  // namespace
 
@@ -161,14 +171,17 @@ private slots:
     // sorted with them, and rows shown before come back in the order they had. Each step
     // must still give exactly the rows and order, ties included, that sorting the new rows
     // afresh gives (the plain proxy re-sorts from source order after every reset), also
-    // after the keys or the sort changed in between.
+    // after the keys or the sort changed in between. As long work (as at millions of rows)
+    // the order is made ahead, before the model resets, whenever rows come that were not
+    // shown before, and is the same.
     void filterChangesGiveTheOrderOfAFreshSort_data() {
-        everyColumnBothWays();
+        everyColumnBothWays(true);
     }
 
     void filterChangesGiveTheOrderOfAFreshSort() {
         QFETCH(int, column);
         QFETCH(int, order);
+        QFETCH(bool, longWork);
         // Two thousand records with many equal keys in every column. Every payload holds
         // "k"; all but one in 250 "kq" (so going from "kq" to "k" brings back a few
         // rows), one in seven "kqz"; nothing else in a record holds a k, q or z.
@@ -200,6 +213,23 @@ private slots:
             proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
             proxy->sort(column, Qt::SortOrder(order));
         }
+        // Rows looked for, and orders made, on a thread of their own, as the window does.
+        int orderRuns = 0;
+        constexpr std::size_t kLongFrom = 10;
+        if (longWork) {
+            const auto onThread = [](const std::function<void()>& work) {
+                std::thread worker(work);
+                worker.join();
+            };
+            model.setLongWorkRunner(onThread, kLongFrom);
+            fast.setLongWorkRunner(
+                [&orderRuns, onThread](const std::function<void()>& work) {
+                    ++orderRuns;
+                    onThread(work);
+                },
+                kLongFrom);
+        }
+        QSet<QString> seen = {QStringLiteral("/0")};  // filters shown so far, as text/type
         const QStringList steps = {
             "filter kq",  "filter k",     "filter kq",  "filter kqz", "filter kq",   "filter ",
             "filter kq",  "type t",       "filter k",   "filter kqz", "filter kq",   "first p",
@@ -211,6 +241,7 @@ private slots:
         for (const QString& step : steps) {
             const QString verb = step.section(' ', 0, 0);
             const QString rest = step.section(' ', 1);
+            const int runsBefore = orderRuns;
             if (verb == "filter") {
                 model.setFilter(rest, type);
             } else if (verb == "type") {
@@ -229,6 +260,12 @@ private slots:
             }
             QVERIFY2(fast.rowCount() == model.rowCount(), qPrintable(step));
             QVERIFY2(shownOrder(fast, model) == shownOrder(plain, model), qPrintable(step));
+            // Rows of a filter never shown before have no order remembered: from as many
+            // rows as count as long work, their order was made as such.
+            const QString shown = model.filterText() + '/' + QString::number(model.typeFilter());
+            if (longWork && !seen.contains(shown) && static_cast<std::size_t>(model.rowCount()) >= kLongFrom)
+                QVERIFY2(orderRuns > runsBefore, qPrintable(step));
+            seen.insert(shown);
         }
         QVERIFY(model.rowCount() > 0 && model.rowCount() < 2000);
     }
@@ -269,7 +306,9 @@ private slots:
         same("sorted");
         model.setFilter(QStringLiteral("0x"), 0);  // looks through every record
         reference.setFilter(QStringLiteral("0x"), 0);
-        QCOMPARE(runs, 4);  // the memory for the rows looked among, then the filter
+        // The memory for the rows looked among, then the filter; the memory for copies of
+        // the rows and order shown, then the order of the rows that stay.
+        QCOMPARE(runs, 6);
         same("filtered");
 
         // A reset while the sort runs: the reset sorts its rows under the new settings.
