@@ -550,8 +550,10 @@ void RecordTableModel::rebuildRows() {
         id = ++lastRowsId_;
         if (db == nullptr) break;
         const auto look = [&] { rows = filterRecords(*db, notes, text, typeLetter); };
-        if (runLong_ && db->records.size() >= longWorkRecords_) runLong_(look);
-        else look();
+        if (runLong_ && db->records.size() >= longWorkRecords_)
+            runLong_(look);
+        else
+            look();
         emit rowsRebuilt(rows, id);
         // Rows found from what has since changed would be wrong: found again.
         if (resets_ == resetsBefore && db == db_ && notes == notes_ && text == filterText_ &&
