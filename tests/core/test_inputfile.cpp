@@ -70,7 +70,9 @@ TEST_P(InputFolderTest, OpensWhatStandsInside) {
     ASSERT_TRUE(folder.open(dir.file("inside")));
     InputFile file;
     EXPECT_EQ(folder.openFile(c.name, file), c.expected);
-    if (c.expected == InputFolder::Opened::File) EXPECT_EQ(file.isRegular(), c.regular);
+    if (c.expected == InputFolder::Opened::File) {
+        EXPECT_EQ(file.isRegular(), c.regular);
+    }
 }
 
 const FolderCase kFolderCases[] = {
