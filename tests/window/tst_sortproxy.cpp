@@ -22,6 +22,29 @@ using namespace tallow;
 using namespace tallow::fixture;
 
 namespace {
+
+// The proxy over `model`, sorting by the model's sort keys and ignoring case, as the window's does.
+void attachSortProxy(RecordSortProxy& proxy, RecordTableModel& model) {
+    proxy.setSourceModel(&model);
+    proxy.setSortRole(RecordTableModel::SortRole);
+    proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
+}
+
+// Long work as the window gives it out, on a thread of its own, here waited for at once. Counts
+// the runs; a step set in `meanwhile` runs first, as the window's events may while work goes on.
+struct LongWorkOnThread {
+    int runs = 0;
+    std::function<void()> meanwhile;
+    RecordTableModel::LongWorkRunner runner() {
+        return [this](const std::function<void()>& work) {
+            ++runs;
+            if (meanwhile) std::exchange(meanwhile, {})();
+            std::thread worker(work);
+            worker.join();
+        };
+    }
+};
+
 // Data rows for a test that runs once per sort: file order (-1) and every column, each way;
 // with `longWork`, each also with the work done at once and as long work.
 void everyColumnBothWays(bool longWork = false) {
@@ -280,20 +303,12 @@ private slots:
             m->setDatabase(&db_);
             m->setNotes(&notes_);
         }
-        fast.setSourceModel(&model);
-        atOnce.setSourceModel(&reference);
-        for (RecordSortProxy* proxy : {&fast, &atOnce}) {
-            proxy->setSortRole(RecordTableModel::SortRole);
-            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-        }
-        int runs = 0;
-        std::function<void()> meanwhile;
-        const auto runner = [&](const std::function<void()>& work) {
-            ++runs;
-            if (meanwhile) std::exchange(meanwhile, {})();
-            std::thread worker(work);
-            worker.join();
-        };
+        attachSortProxy(fast, model);
+        attachSortProxy(atOnce, reference);
+        LongWorkOnThread longWork;
+        int& runs = longWork.runs;
+        std::function<void()>& meanwhile = longWork.meanwhile;
+        const auto runner = longWork.runner();
         model.setLongWorkRunner(runner, 100);
         fast.setLongWorkRunner(runner, 100);
         const auto same = [&](const char* step) {
@@ -398,22 +413,16 @@ private slots:
             m->setNotes(&notes);
             m->setFilter(filter, 0);
         }
-        fast.setSourceModel(&model);
-        atOnce.setSourceModel(&reference);
+        attachSortProxy(fast, model);
+        attachSortProxy(atOnce, reference);
         for (RecordSortProxy* proxy : {&fast, &atOnce}) {
-            proxy->setSortRole(RecordTableModel::SortRole);
-            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
             proxy->sort(RecordTableModel::ColOffset, Qt::DescendingOrder);  // ties follow the offsets
             proxy->sort(column, Qt::DescendingOrder);
         }
-        int runs = 0;
-        std::function<void()> meanwhile;
-        const auto runner = [&](const std::function<void()>& work) {
-            ++runs;
-            if (meanwhile) std::exchange(meanwhile, {})();
-            std::thread worker(work);
-            worker.join();
-        };
+        LongWorkOnThread longWork;
+        int& runs = longWork.runs;
+        std::function<void()>& meanwhile = longWork.meanwhile;
+        const auto runner = longWork.runner();
         model.setLongWorkRunner(runner, 100);
         fast.setLongWorkRunner(runner, 100);
 
