@@ -23,8 +23,8 @@ using namespace tallow::fixture;
 
 namespace {
 
-// The proxy over `model`, sorting by the model's sort keys and ignoring case, as the window's does.
-void attachSortProxy(RecordSortProxy& proxy, RecordTableModel& model) {
+// A proxy over `model`, sorting by the model's sort keys and ignoring case, as the window's does.
+void attachSortProxy(QSortFilterProxyModel& proxy, RecordTableModel& model) {
     proxy.setSourceModel(&model);
     proxy.setSortRole(RecordTableModel::SortRole);
     proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -128,9 +128,7 @@ private slots:
         QSortFilterProxyModel plain;
         RecordSortProxy fast;
         for (QSortFilterProxyModel* proxy : {&plain, static_cast<QSortFilterProxyModel*>(&fast)}) {
-            proxy->setSourceModel(&model);
-            proxy->setSortRole(RecordTableModel::SortRole);
-            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+            attachSortProxy(*proxy, model);
             // Sort by another column first, so that stability decides between equal keys.
             proxy->sort((column + 3) % RecordTableModel::ColumnCount, Qt::DescendingOrder);
             proxy->sort(column, Qt::SortOrder(order));
@@ -151,9 +149,7 @@ private slots:
         QSortFilterProxyModel plain;
         RecordSortProxy fast;
         for (QSortFilterProxyModel* proxy : {&plain, static_cast<QSortFilterProxyModel*>(&fast)}) {
-            proxy->setSourceModel(&model);
-            proxy->setSortRole(RecordTableModel::SortRole);
-            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+            attachSortProxy(*proxy, model);
             proxy->sort(RecordTableModel::ColGid, Qt::AscendingOrder);
             proxy->sort(column, Qt::SortOrder(order));
         }
@@ -231,9 +227,7 @@ private slots:
         QSortFilterProxyModel plain;
         RecordSortProxy fast;
         for (QSortFilterProxyModel* proxy : {&plain, static_cast<QSortFilterProxyModel*>(&fast)}) {
-            proxy->setSourceModel(&model);
-            proxy->setSortRole(RecordTableModel::SortRole);
-            proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+            attachSortProxy(*proxy, model);
             proxy->sort(column, Qt::SortOrder(order));
         }
         // Rows looked for, and orders made, on a thread of their own, as the window does.
