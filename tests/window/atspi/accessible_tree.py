@@ -19,6 +19,8 @@ import time
 
 SKIP = 77
 INNER = "TALLOW_ATSPI_INNER"
+WINDOW_WAIT = 90  # seconds for the window to reach the accessibility bus
+OVERALL_WAIT = 170  # seconds for the whole check inside the private session
 
 
 def log(*parts):
@@ -57,9 +59,9 @@ def outer(argv):
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         env.pop("AT_SPI_BUS_ADDRESS", None)
         try:
-            return subprocess.run([runner, "--", sys.executable, __file__] + argv, env=env, timeout=120).returncode
+            return subprocess.run([runner, "--", sys.executable, __file__] + argv, env=env, timeout=OVERALL_WAIT).returncode
         except subprocess.TimeoutExpired:
-            log("FAIL: the accessibility check took longer than 120 s")
+            log("FAIL: the accessibility check took longer than %d s" % OVERALL_WAIT)
             return 1
         finally:
             shutil.rmtree(home, ignore_errors=True)
@@ -89,7 +91,10 @@ def inner(tallowmere, database):
     shutil.copyfile(database, copy)
     env = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                AOLDB_LIMNCONV="/nonexistent")
-    app = subprocess.Popen([tallowmere, copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The program's own output is kept so that a failure says whether it stopped or complained.
+    app_log = open(os.path.join(work, "tallowmere.log"), "w+b")
+    app = subprocess.Popen([tallowmere, copy], env=env, stdout=app_log, stderr=subprocess.STDOUT)
+    started = time.monotonic()
     context = GLib.MainContext.default()
     events = []
 
@@ -102,6 +107,11 @@ def inner(tallowmere, database):
                 return True
             time.sleep(0.05)
         return until()
+
+    def show_app_log():
+        app_log.seek(0)
+        text = app_log.read().decode("utf-8", "replace").strip()
+        log("the program printed:", text if text else "nothing")
 
     def on_event(event):
         try:
@@ -135,10 +145,26 @@ def inner(tallowmere, database):
     failures = []
     try:
         root = None
-        found = pump(30, lambda: find_app() is not None and named(find_app(), "Records") is not None)
-        if not found:
-            log("FAIL: the window did not appear on the accessibility bus within 30 s")
+        # A loaded machine (the whole suite runs at once) can take long to start the program and
+        # its bridge; a program that stopped ends the wait at once.
+        found = pump(WINDOW_WAIT, lambda: app.poll() is not None or
+                     (find_app() is not None and named(find_app(), "Records") is not None))
+        if app.poll() is not None:
+            log("FAIL: the program stopped with status %d before its window was read" % app.returncode)
+            show_app_log()
             return 1
+        if not found:
+            desktop = pyatspi.Registry.getDesktop(0)
+            seen = []
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None:
+                    seen.append("%s (pid %d)" % (child.name, child.get_process_id()))
+            log("FAIL: the window did not appear on the accessibility bus within %d s; on the bus: %s"
+                % (WINDOW_WAIT, ", ".join(seen) or "no application"))
+            show_app_log()
+            return 1
+        log("the window was on the accessibility bus after %.1f s" % (time.monotonic() - started))
         root = find_app()
         pump(1)
 
@@ -227,6 +253,7 @@ def inner(tallowmere, database):
         except subprocess.TimeoutExpired:
             app.kill()
             app.wait()
+        app_log.close()
         shutil.rmtree(work, ignore_errors=True)
 
     for failure in failures:
