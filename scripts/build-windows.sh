@@ -253,10 +253,12 @@ run_tests() {
 }
 
 # A private X display for the window under Wine: Xvfb on $1, its process id in $xvfb. Wine's
-# desktop process keeps the display it was started with, so the Wine session ends first.
+# desktop process keeps the display it was started with, so the Wine session ends first. No
+# reset: the readiness probe below is the first client to leave, and a reset then would drop
+# the next one.
 xvfb=""
 start_display() {
-  Xvfb "$1" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+  Xvfb "$1" -screen 0 1280x800x24 -nolisten tcp -noreset > /dev/null 2>&1 &
   xvfb=$!
   local _
   for _ in $(seq 1 50); do DISPLAY=$1 xwininfo -root > /dev/null 2>&1 && break; sleep 0.2; done

@@ -35,7 +35,10 @@ def outer(argv):
         log("SKIP: dbus-run-session or Xvfb is not installed")
         return SKIP
     read_fd, write_fd = os.pipe()
-    server = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+    # -noreset: by default the server starts over when its last client leaves, and the
+    # accessibility bus's launcher leaves at about the moment the window connects.
+    server = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                               "-noreset"],
                               pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     try:
@@ -123,10 +126,14 @@ def inner(tallowmere, database):
 
     def find_app():
         desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            child = desktop.getChildAtIndex(i)
-            if child is not None and child.get_process_id() == app.pid:
-                return child
+        for attempt in range(2):
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.get_process_id() == app.pid:
+                    return child
+            # The desktop's list of applications is kept up to date by the registry's events;
+            # one sent before this end listened would be missed for good: ask afresh.
+            desktop.clearCache()
         return None
 
     def walk(node, depth=0):
@@ -147,8 +154,16 @@ def inner(tallowmere, database):
         root = None
         # A loaded machine (the whole suite runs at once) can take long to start the program and
         # its bridge; a program that stopped ends the wait at once.
-        found = pump(WINDOW_WAIT, lambda: app.poll() is not None or
-                     (find_app() is not None and named(find_app(), "Records") is not None))
+        def window_read():
+            found_app = find_app()
+            if found_app is None:
+                return False
+            if named(found_app, "Records") is not None:
+                return True
+            found_app.clearCache()  # as above, for the window's objects
+            return named(found_app, "Records") is not None
+
+        found = pump(WINDOW_WAIT, lambda: app.poll() is not None or window_read())
         if app.poll() is not None:
             log("FAIL: the program stopped with status %d before its window was read" % app.returncode)
             show_app_log()
