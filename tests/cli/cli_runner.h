@@ -74,6 +74,11 @@ std::function<bool()> inputThroughPipe(const std::string& source);
 // programs start by forking (fixture::kPosixFiles) only.
 RunResult runWithBrokenOutput(bool full, const std::string& program, const std::vector<std::string>& args);
 
+// Starts `program` with every standard stream on the null device and returns its process id
+// at once, for a test that signals it or waits for it itself; -1 when it could not start.
+// Where programs start by forking (fixture::kPosixFiles) only.
+int startDetached(const std::string& program, const std::vector<std::string>& args);
+
 // Whether the message `actual` is `expected`, whose last ": reason" is the system's words for
 // an error. Where those words vary (fixture::kFixedSystemWords false) a reason must be there,
 // but only what comes before it is compared.

@@ -132,24 +132,6 @@ TEST(CliExtractFolder, ASecondExtractIntoALockedFolderIsRefused) {
     EXPECT_EQ(after.exitCode, 0) << after.err;
 }
 
-// Starts tallowmere-cli with the arguments, its output discarded.
-pid_t spawnCli(const std::vector<std::string>& args) {
-    const std::string program = binPath("tallowmere-cli");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 std::size_t entryCount(const fs::path& dir) {
     std::error_code ec;
     std::size_t n = 0;
@@ -167,7 +149,8 @@ TEST_P(InterruptedExtract, LeavesWholeFilesAndAManifestOfExactlyThose) {
     file.writeTo(tmp.file("db.idx"));
     const fs::path dir = tmp.path() / "out";
 
-    const pid_t pid = spawnCli({"extract", tmp.file("db.idx"), dir.string()});
+    const pid_t pid = startDetached(binPath("tallowmere-cli"), {"extract", tmp.file("db.idx"), dir.string()});
+    ASSERT_GT(pid, 0);
     // Once the first files are there the extraction is under way.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (entryCount(dir) < 20 && std::chrono::steady_clock::now() < deadline)

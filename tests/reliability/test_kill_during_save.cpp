@@ -73,17 +73,7 @@ const KillPoint kKillPoints[] = {
 };
 
 pid_t startRepair(const fs::path& input, const fs::path& target) {
-    const std::string program = clitest::binPath("tallowmere-cli");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_RDWR);
-        ::dup2(devNull, 0);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        ::execl(program.c_str(), program.c_str(), "repair", input.c_str(), target.c_str(), nullptr);
-        ::_exit(127);
-    }
-    return pid;
+    return clitest::startDetached(clitest::binPath("tallowmere-cli"), {"repair", input.string(), target.string()});
 }
 
 bool exited(pid_t pid, int& status) { return ::waitpid(pid, &status, WNOHANG) == pid; }
