@@ -43,6 +43,11 @@ struct LongWorkOnThread {
             worker.join();
         };
     }
+    // The model's and the proxy's work from `fromRows` rows on goes through this runner.
+    void serve(RecordTableModel& model, RecordSortProxy& proxy, std::size_t fromRows) {
+        model.setLongWorkRunner(runner(), fromRows);
+        proxy.setLongWorkRunner(runner(), fromRows);
+    }
 };
 
 // Data rows for a test that runs once per sort: file order (-1) and every column, each way;
@@ -300,11 +305,9 @@ private slots:
         attachSortProxy(fast, model);
         attachSortProxy(atOnce, reference);
         LongWorkOnThread longWork;
+        longWork.serve(model, fast, 100);
         int& runs = longWork.runs;
         std::function<void()>& meanwhile = longWork.meanwhile;
-        const auto runner = longWork.runner();
-        model.setLongWorkRunner(runner, 100);
-        fast.setLongWorkRunner(runner, 100);
         const auto same = [&](const char* step) {
             QVERIFY2(shownOrder(fast, model) == shownOrder(atOnce, reference), step);
         };
@@ -362,7 +365,7 @@ private slots:
         same("filtered while rows came back");
 
         // The rows rebuilt while a filter runs: the filter then starts again from them.
-        model.setLongWorkRunner(runner, 100);
+        model.setLongWorkRunner(longWork.runner(), 100);
         model.setFilter(QString(), 0);
         reference.setFilter(QString(), 0);
         before = runs;
@@ -414,11 +417,9 @@ private slots:
             proxy->sort(column, Qt::DescendingOrder);
         }
         LongWorkOnThread longWork;
+        longWork.serve(model, fast, 100);
         int& runs = longWork.runs;
         std::function<void()>& meanwhile = longWork.meanwhile;
-        const auto runner = longWork.runner();
-        model.setLongWorkRunner(runner, 100);
-        fast.setLongWorkRunner(runner, 100);
 
         // Changes both models see, as the window's records and notes are changed in place.
         const auto editRecords = [&db] {
