@@ -35,8 +35,8 @@ def outer(argv):
         log("SKIP: dbus-run-session or Xvfb is not installed")
         return SKIP
     read_fd, write_fd = os.pipe()
-    # -noreset: by default the server starts over when its last client leaves, and the
-    # accessibility bus's launcher leaves at about the moment the window connects.
+    # -noreset: by default the server starts over whenever its last client leaves, and a
+    # client that left just before the window connected made the window fail to connect.
     server = subprocess.Popen([xvfb, "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
                                "-noreset"],
                               pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
