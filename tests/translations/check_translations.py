@@ -19,7 +19,14 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-PLACEHOLDER = re.compile(r"%(\d+)")
+# Qt's place markers, %1 to %99, also in the localized form %L1. QString::arg() fills every
+# marker of a number, so a translation may use one more than once, or in another order: what
+# must match is which numbers appear.
+PLACEHOLDER = re.compile(r"%L?(\d{1,2})")
+
+
+def placeholders(text):
+    return {int(n) for n in PLACEHOLDER.findall(text)}
 
 
 def access_keys(text):
@@ -50,7 +57,7 @@ def problems_in(path):
             if not text:
                 found.append(f"{where}: empty translation")
                 continue
-            if sorted(PLACEHOLDER.findall(source)) != sorted(PLACEHOLDER.findall(text)):
+            if placeholders(source) != placeholders(text):
                 found.append(f"{where}: placeholders differ in {text!r}")
             if len(access_keys(source)) != len(access_keys(text)):
                 found.append(f"{where}: access key lost or doubled in {text!r}")
